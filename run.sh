@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# Build, test and demo the client.
+#   ./run.sh deps    install the Debian packages the project needs
+#   ./run.sh build   configure and build into build/
+#   ./run.sh test    deps + build + every test
+#   ./run.sh demo    deps + build + the stand-in platform server and the client against it
+set -euo pipefail
+cd "$(dirname "$0")"
+ROOT=$(pwd)
+BUILD=${VESSOLY_BUILD_DIR:-$ROOT/build}
+
+PACKAGES=(
+  cmake ninja-build g++ pkg-config git
+  qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-pdf-dev libqt6opengl6-dev libgl-dev
+  libcurl4-openssl-dev libpugixml-dev nlohmann-json3-dev libcpp-httplib-dev
+  libfreetype-dev libfontconfig-dev zlib1g-dev libjpeg-dev libzip-dev libqpdf-dev libssl-dev
+  libgtest-dev libgmock-dev googletest
+  openssl qpdf poppler-utils 7zip libarchive-tools zip unzip python3 python3-reportlab
+  fonts-arphic-uming fonts-liberation2 xvfb xauth
+)
+
+as_root() { if [ "$(id -u)" = 0 ]; then "$@"; else sudo "$@"; fi; }
+
+deps() {
+  local missing=()
+  for p in "${PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "installing: ${missing[*]}"
+  as_root apt-get update -q
+  as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+}
+
+build() {
+  cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build "$BUILD" -j "$(nproc)"
+}
+
+test_env() {
+  export QT_QPA_PLATFORM=offscreen
+  export QTWEBENGINE_DISABLE_SANDBOX=1
+  export QTWEBENGINE_CHROMIUM_FLAGS="--disable-gpu --no-sandbox"
+  export LC_ALL=C.UTF-8
+}
+
+run_tests() {
+  test_env
+  cd "$BUILD"
+  ctest --output-on-failure -j "$(nproc)" --timeout 600 "$@"
+}
+
+demo() {
+  local bin="$BUILD/bin"
+  if [ -x "$ROOT/sim/demo.sh" ]; then
+    exec "$ROOT/sim/demo.sh" "$bin"
+  fi
+  exec "$bin/Vessoly"
+}
+
+case "${1:-}" in
+  deps) deps ;;
+  build) deps; build ;;
+  test) shift; deps; build; run_tests "$@" ;;
+  demo) deps; build; demo ;;
+  *) echo "usage: $0 deps|build|test|demo" >&2; exit 2 ;;
+esac
