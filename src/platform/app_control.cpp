@@ -6,6 +6,8 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QPointer>
+#include <QThread>
+#include <QTimer>
 
 namespace platform {
 
@@ -26,7 +28,11 @@ void AppControl::quit(int exitCode)
     if (!quitRequested_) exitCode_ = exitCode;
     quitRequested_ = true;
     emit quitting();
-    if (QCoreApplication::instance()) QCoreApplication::exit(exitCode_);
+    // Without a running loop Qt would only mark every later loop as ended; the flag serves instead.
+    if (QCoreApplication::instance() && QThread::currentThread()->loopLevel() > 0) {
+        loopsEnded_ = true;
+        QCoreApplication::exit(exitCode_);
+    }
 }
 
 bool AppControl::restart(const std::vector<std::string>& arguments)
@@ -57,6 +63,12 @@ int AppControl::execModal(QDialog& dialog)
 
 void AppControl::resetForTesting()
 {
+    if (loopsEnded_ && QCoreApplication::instance() && QThread::currentThread()->loopLevel() == 0) {
+        // Clears Qt's own "quit now" mark, which the application loop resets on its way out.
+        QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+        QCoreApplication::exec();
+    }
+    loopsEnded_ = false;
     quitRequested_ = false;
     exitCode_ = 0;
 }

@@ -43,6 +43,7 @@ private:
     std::string title_;
     bool quitRequested_ = false;
     int exitCode_ = 0;
+    bool loopsEnded_ = false;
 };
 
 }  // namespace platform

@@ -1,0 +1,98 @@
+#include "platform/app_control.h"
+#include "platform/program_folder.h"
+#include "services/DataModule.h"
+#include "shell/LoginForm.h"
+#include "shell/Startup.h"
+#include "support/temp_dir.h"
+#include "workspace/MainFrm.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using testsupport::TempDir;
+
+namespace {
+
+class StartupTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        platform::setProgramFolderForTesting(dir.path());
+        platform::AppControl::instance().resetForTesting();
+    }
+    void TearDown() override
+    {
+        platform::setProgramFolderForTesting({});
+        platform::AppControl::instance().resetForTesting();
+    }
+
+    static int mainWindows()
+    {
+        int n = 0;
+        for (auto* w : QApplication::topLevelWidgets())
+            if (qobject_cast<TMainFrm*>(w)) ++n;
+        return n;
+    }
+
+    TempDir dir;
+};
+
+}  // namespace
+
+TEST_F(StartupTest, CancelledLoginLeavesNoMainWindowAndKeepsTheTemplate)
+{
+    ClientStartup startup;
+    bool loginShown = false;
+    startup.beforeLogin = [&](TLoginForm& login) {
+        loginShown = true;
+        EXPECT_EQ(login.windowTitle().toStdString(), "身份验证窗口");
+        EXPECT_EQ(platform::AppControl::instance().title(), "政府采购供应商投标文件编辑客户端");
+        EXPECT_NE(DM, nullptr);
+        QTimer::singleShot(0, &login, [&login] { login.reject(); });
+    };
+    startup.run();
+    EXPECT_TRUE(loginShown);
+    EXPECT_FALSE(startup.mainWindowCreated());
+    EXPECT_EQ(mainWindows(), 0);
+    EXPECT_FALSE(startup.dataModuleAlive());
+    EXPECT_EQ(DM, nullptr);
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / "data" / "initdataset.xml"));
+}
+
+TEST_F(StartupTest, AnEndRequestDuringLoginReturnsCancel)
+{
+    ClientStartup startup;
+    startup.beforeLogin = [](TLoginForm& login) {
+        // As when a newer version starts the updater: the login window ends the program.
+        QTimer::singleShot(0, &login, [] { platform::AppControl::instance().quit(0); });
+    };
+    startup.run();
+    EXPECT_FALSE(startup.mainWindowCreated());
+    EXPECT_EQ(mainWindows(), 0);
+}
+
+TEST_F(StartupTest, SuccessfulLoginOpensTheMainWindowAfterTheLoginIsGone)
+{
+    ClientStartup startup;
+    QPointer<TLoginForm> loginSeen;
+    startup.beforeLogin = [&](TLoginForm& login) {
+        loginSeen = &login;
+        QTimer::singleShot(0, &login, [&login] { login.accept(); });
+    };
+    bool loopStarted = false;
+    startup.beforeMessageLoop = [&](TMainFrm& main) {
+        EXPECT_TRUE(loginSeen.isNull());  // the login window is freed first
+        EXPECT_EQ(main.windowTitle().toStdString(), "投标客户端");
+        EXPECT_TRUE(main.isVisible());
+        EXPECT_NE(DM, nullptr);
+        QTimer::singleShot(0, [&] {
+            loopStarted = true;
+            main.close();
+        });
+    };
+    startup.run();
+    EXPECT_TRUE(startup.mainWindowCreated());
+    EXPECT_TRUE(loopStarted);
+}
