@@ -3,7 +3,7 @@
 #include "platform/app_control.h"
 #include "platform/guard.h"
 #include "services/DataModule.h"
-#include "shell/ExportBidForm.h"
+#include "shell/windows/ExportBidForm.h"
 #include "shell/LoginForm.h"
 #include "workspace/MainFrm.h"
 

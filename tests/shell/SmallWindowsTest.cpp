@@ -1,0 +1,133 @@
+#include "platform/codec.h"
+#include "platform/program_folder.h"
+#include "services/DataModule.h"
+#include "shell/windows/ExportBidForm.h"
+#include "shell/windows/FolderTree.h"
+#include "shell/windows/FormEncry.h"
+#include "shell/windows/Formcode.h"
+#include "shell/windows/SyssetForm.h"
+#include "support/temp_dir.h"
+
+#include <QCheckBox>
+#include <QImage>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+using testsupport::readFile;
+using testsupport::TempDir;
+using testsupport::writeFile;
+
+namespace {
+
+class SmallWindowsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        platform::setProgramFolderForTesting(program.path());
+        DM = &dm;
+        std::filesystem::create_directories(store);
+    }
+    void TearDown() override
+    {
+        DM = nullptr;
+        platform::setProgramFolderForTesting({});
+    }
+    TempDir program;
+    TempDir scratch;
+    std::filesystem::path store = scratch / "投标文件";
+    TDM dm;
+};
+
+}  // namespace
+
+TEST_F(SmallWindowsTest, StorageWindowWithoutSettingsWritesThemOnConfirm)
+{
+    TSyssetForm form;
+    form.FormShow();
+    EXPECT_FALSE(form.CheckBox1->isChecked());
+    EXPECT_FALSE(form.CheckBox1->isVisibleTo(&form));
+    EXPECT_TRUE(form.ShellTreeView1->selectedFolder().empty());
+
+    ASSERT_TRUE(form.ShellTreeView1->selectFolder(store));
+    form.Button1Click();
+    EXPECT_EQ(dm.BidStorePath, store);
+    EXPECT_EQ(readFile(program / "PathConfig.cfg"), platform::utf8ToCp936(store.string() + "\r\nfalse\r\n"));
+    EXPECT_EQ(form.result(), QDialog::Accepted);
+}
+
+TEST_F(SmallWindowsTest, StorageWindowReadsTheOptionOnlyFromAnExactTrue)
+{
+    struct Case {
+        const char* secondLine;  // nullptr: a file of one line
+        bool checked;
+    } cases[] = {{nullptr, false}, {"true", true}, {"TRUE", false}, {"false", false}, {"true ", false}};
+    for (const auto& c : cases) {
+        std::string text = platform::utf8ToCp936(store.string()) + "\r\n";
+        if (c.secondLine) text += std::string(c.secondLine) + "\r\n";
+        writeFile(program / "PathConfig.cfg", text);
+        TSyssetForm form;
+        form.FormShow();
+        EXPECT_EQ(form.CheckBox1->isChecked(), c.checked) << (c.secondLine ? c.secondLine : "(one line)");
+        EXPECT_EQ(form.ShellTreeView1->selectedFolder(), store);
+    }
+}
+
+TEST_F(SmallWindowsTest, StorageWindowCancelChangesNothing)
+{
+    writeFile(program / "PathConfig.cfg", "/old\r\ntrue\r\n");
+    TSyssetForm form;
+    form.FormShow();
+    form.ShellTreeView1->selectFolder(store);
+    form.Button2Click();
+    EXPECT_EQ(readFile(program / "PathConfig.cfg"), "/old\r\ntrue\r\n");
+    EXPECT_TRUE(dm.BidStorePath.empty());
+}
+
+TEST_F(SmallWindowsTest, ExportWindowTakesTheSelectedFolder)
+{
+    TExportBidForm form;
+    form.ShellTreeView1->selectFolder(store);
+    form.Button1Click();
+    EXPECT_EQ(dm.ExportFolder, store);
+
+    dm.ExportFolder.clear();
+    TExportBidForm other;
+    other.ShellTreeView1->selectFolder(store);
+    other.Button2Click();
+    EXPECT_TRUE(dm.ExportFolder.empty());
+}
+
+TEST_F(SmallWindowsTest, EncryptionWayWindowSetsTheMode)
+{
+    EncryptMode = "0";
+    {
+        TFormEncry form;
+        form.Button1->click();
+        EXPECT_EQ(EncryptMode, "ca");
+    }
+    {
+        TFormEncry form;
+        form.Button2->click();
+        EXPECT_EQ(EncryptMode, "app");
+    }
+    EncryptMode = "0";
+    {
+        TFormEncry form;
+        form.reject();  // closed otherwise
+        EXPECT_EQ(EncryptMode, "0");
+    }
+}
+
+TEST_F(SmallWindowsTest, QrWindowShowsThePictureItIsGiven)
+{
+    TFormcode missing(scratch / "none.bmp");
+    EXPECT_FALSE(missing.hasPicture());
+
+    QImage image(40, 40, QImage::Format_RGB32);
+    image.fill(Qt::black);
+    const auto file = scratch / "qr.bmp";
+    ASSERT_TRUE(image.save(QString::fromStdString(file.string()), "BMP"));
+    TFormcode shown(file);
+    EXPECT_TRUE(shown.hasPicture());
+    EXPECT_EQ(shown.windowTitle().toStdString(), "加密授权码");
+}
