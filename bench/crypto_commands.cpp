@@ -1,10 +1,70 @@
+// Benchmark commands of the ciphers and digests.
+#include <cstdio>
+#include <iostream>
+#include <string>
+
 #include "command_table.h"
+#include "services/DesCipher.h"
+#include "services/FileCipher.h"
+#include "services/Md5.h"
 
 namespace bench {
 
+namespace {
+
+bool needArgs(const Args& args, size_t n, const char* usage)
+{
+    if (args.size() == n) return true;
+    std::cerr << "usage: " << usage << "\n";
+    return false;
+}
+
+std::string hexOf(const std::string& bytes)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string s;
+    s.reserve(bytes.size() * 2);
+    for (unsigned char c : bytes) {
+        s.push_back(digits[c >> 4]);
+        s.push_back(digits[c & 15]);
+    }
+    return s;
+}
+
+}  // namespace
+
 void addCryptoCommands(std::vector<Command>& table)
 {
-    (void)table;
+    table.push_back({"des-string", "KEYTEXT PLAINTEXT", [](const Args& a) {
+                         if (!needArgs(a, 2, "des-string KEYTEXT PLAINTEXT")) return 2;
+                         std::cout << hexOf(DesEncryptString(a[1], a[0])) << "\n";
+                         return 0;
+                     }});
+    table.push_back({"cipher-file", "KEYTEXT IN OUT", [](const Args& a) {
+                         if (!needArgs(a, 3, "cipher-file KEYTEXT IN OUT")) return 2;
+                         std::string error;
+                         if (!EncryptFileDes(a[1], a[2], a[0], &error)) {
+                             std::cerr << error << "\n";
+                             return 1;
+                         }
+                         std::cout << "ok " << a[2] << "\n";
+                         return 0;
+                     }});
+    table.push_back({"md5-file", "PATH", [](const Args& a) {
+                         if (!needArgs(a, 1, "md5-file PATH")) return 2;
+                         auto d = md5::DigestFileChecked(a[0]);
+                         if (!d) {
+                             std::cerr << "cannot read " << a[0] << "\n";
+                             return 1;
+                         }
+                         std::cout << md5::DigestToHex(*d) << "\n";
+                         return 0;
+                     }});
+    table.push_back({"md5-string", "TEXT", [](const Args& a) {
+                         if (!needArgs(a, 1, "md5-string TEXT")) return 2;
+                         std::cout << md5::HexOfString(a[0]) << "\n";
+                         return 0;
+                     }});
 }
 
 }  // namespace bench

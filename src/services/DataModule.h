@@ -1,6 +1,8 @@
 #pragma once
 // The data module: the values every window shares for the whole run, the two
 // SOAP clients, and the log writer.
+#include "platform/soap/http_rio.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <mutex>
@@ -19,6 +21,12 @@ public:
 
     // Appends "YYYY-MM-DD HH:MM:SSZZZ---text" to log/yyyymm/YYYYMMDD.txt; never fails towards the caller.
     void WriteLog(const std::string& text);
+
+    // The SOAP clients: HTTPRIO1 of the tender-file service (GetITenderFileWs), HTTPRIO2
+    // of the client-login service (GetIClientLoginService). The login window sets their
+    // addresses before the first call.
+    platform::soap::THTTPRIO HTTPRIO1;
+    platform::soap::THTTPRIO HTTPRIO2;
 
     // Shared values, in the order of the original module. Written on the UI thread only.
     std::string UserId;

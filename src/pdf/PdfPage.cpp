@@ -1,0 +1,881 @@
+#include "pdf/PdfPage.h"
+
+#include "pdf/PdfDocument.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cmath>
+
+using namespace pdf;
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kDegToRad = 0.017453292519943295769;
+constexpr double kBezier = 0.5522847498;
+
+struct PageSize {
+    int width, height;
+};
+constexpr PageSize kPageSizes[] = {{0, 0},     {612, 792}, {595, 842}, {842, 1190}, {612, 1008}, {516, 728},
+                                   {459, 649}, {595, 792}, {728, 1031}, {419, 595}, {612, 936},  {522, 756},
+                                   {728, 1031}, {499, 708}, {323, 459}, {312, 623}, {279, 540},  {279, 639},
+                                   {297, 684}, {324, 747}};
+
+std::string deflateDefault(std::string_view data)
+{
+    uLongf size = compressBound(uLong(data.size()));
+    std::string out(size, '\0');
+    if (compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(data.data()),
+                  uLong(data.size()), Z_DEFAULT_COMPRESSION) != Z_OK)
+        throw TPDFException(pdfmsg::SCompressionError);
+    out.resize(size);
+    return out;
+}
+
+}  // namespace
+
+TPDFPage* TPDFPages::Add()
+{
+    pages_.push_back(std::make_unique<TPDFPage>(doc_));
+    return pages_.back().get();
+}
+
+int TPDFPages::IndexOf(const TPDFPage* p) const
+{
+    for (size_t i = 0; i < pages_.size(); ++i)
+        if (pages_[i].get() == p) return int(i);
+    return -1;
+}
+
+TPDFPage::TPDFPage(TPDFDocument* doc) : doc_(doc)
+{
+    objectNumber_ = doc->GetNextObjectNumber();
+    resolution_ = doc->Resolution > 0 ? doc->Resolution : 72;
+    scale_ = resolution_ / 72.0;
+    // The page's own save; closed by FinishPage.
+    lines_.push_back("q");
+}
+
+TPDFPage::~TPDFPage() = default;
+
+void TPDFPage::append(std::string line) { lines_.push_back(std::move(line)); }
+
+void TPDFPage::appendNumbers(std::initializer_list<double> values, const char* op)
+{
+    std::string s;
+    bool first = true;
+    for (double v : values) {
+        if (!first) s.push_back(' ');
+        s += num(v);
+        first = false;
+    }
+    s += op;
+    append(std::move(s));
+}
+
+double TPDFPage::ToPointsX(double x)
+{
+    touch();
+    return x / scale_;
+}
+double TPDFPage::ToPointsY(double y)
+{
+    touch();
+    return height_ - y / scale_;
+}
+double TPDFPage::ToUnitsX(double x)
+{
+    touch();
+    return x * scale_;
+}
+double TPDFPage::ToUnitsY(double y)
+{
+    touch();
+    return (height_ - y) * scale_;
+}
+int TPDFPage::PageWidthOf() const { return int(std::lround(width_ * scale_)); }
+int TPDFPage::PageHeightOf() const { return int(std::lround(height_ * scale_)); }
+
+void TPDFPage::SetPageSize(int index)
+{
+    if (touched_) throw TPDFException(pdfmsg::SPageInProgress);
+    if (index < 0 || index >= int(std::size(kPageSizes))) throw TPDFException(pdfmsg::SOutOfRange);
+    if (index == 0) return;
+    sizeIndex_ = index;
+    width_ = kPageSizes[index].width;
+    height_ = kPageSizes[index].height;
+    const int o = orientation_;
+    orientation_ = -1;
+    SetOrientation(o);
+}
+
+void TPDFPage::SetOrientation(int orientation)
+{
+    if (touched_) throw TPDFException(pdfmsg::SPageInProgress);
+    orientation_ = orientation == 1 ? 1 : 0;
+    if (orientation_ == 0 && height_ < width_) std::swap(width_, height_);
+    if (orientation_ == 1 && width_ < height_) std::swap(width_, height_);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void TPDFPage::SaveState()
+{
+    EndTextObject();
+    append("q");
+    saved_.push_back({dash_, charSpacing_, wordSpacing_, hScaling_, font_, unicodeVariant_, reselect_});
+    ++depth_;
+}
+
+void TPDFPage::RestoreState()
+{
+    if (depth_ <= 1) return;
+    EndTextObject();
+    append("Q");
+    --depth_;
+    if (!saved_.empty()) {
+        const Saved s = saved_.back();
+        saved_.pop_back();
+        dash_ = s.dash;
+        charSpacing_ = s.charSpacing;
+        wordSpacing_ = s.wordSpacing;
+        hScaling_ = s.hScaling;
+        font_ = s.font;
+        unicodeVariant_ = s.unicodeVariant;
+        reselect_ = s.reselect || !font_;
+    }
+    if (depth_ < fontDepth_) reselect_ = true;
+}
+
+void TPDFPage::MoveToPoint(double x, double y)
+{
+    EndTextObject();
+    curX_ = ToPointsX(x);
+    curY_ = ToPointsY(y);
+    appendNumbers({curX_, curY_}, " m");
+    path_ = true;
+}
+
+void TPDFPage::LineToPoint(double x, double y)
+{
+    EndTextObject();
+    curX_ = ToPointsX(x);
+    curY_ = ToPointsY(y);
+    appendNumbers({curX_, curY_}, " l");
+    path_ = true;
+}
+
+void TPDFPage::CurveToPoint(double x1, double y1, double x2, double y2, double x3, double y3)
+{
+    EndTextObject();
+    const double a = ToPointsX(x1), b = ToPointsY(y1), c = ToPointsX(x2), d = ToPointsY(y2);
+    curX_ = ToPointsX(x3);
+    curY_ = ToPointsY(y3);
+    appendNumbers({a, b, c, d, curX_, curY_}, " c");
+    path_ = true;
+}
+
+void TPDFPage::DrawRectangle(double x1, double y1, double x2, double y2)
+{
+    EndTextObject();
+    const double px1 = ToPointsX(x1), px2 = ToPointsX(x2), py1 = ToPointsY(y1), py2 = ToPointsY(y2);
+    appendNumbers({std::min(px1, px2), std::min(py1, py2), std::fabs(px2 - px1), std::fabs(py2 - py1)}, " re");
+    path_ = true;
+}
+
+void TPDFPage::ClosePath()
+{
+    EndTextObject();
+    append("h");
+}
+void TPDFPage::StrokePath()
+{
+    EndTextObject();
+    append("S");
+    path_ = false;
+}
+void TPDFPage::FillPath()
+{
+    EndTextObject();
+    append("f");
+    path_ = false;
+}
+void TPDFPage::EvenOddFillPath()
+{
+    EndTextObject();
+    append("f*");
+    path_ = false;
+}
+void TPDFPage::FillStrokePath()
+{
+    EndTextObject();
+    append("B");
+    path_ = false;
+}
+void TPDFPage::EvenOddFillStrokePath()
+{
+    EndTextObject();
+    append("B*");
+    path_ = false;
+}
+void TPDFPage::EndPathNoPaint()
+{
+    EndTextObject();
+    append("n");
+    path_ = false;
+}
+void TPDFPage::ClipPath()
+{
+    EndTextObject();
+    if (path_) append("W");
+}
+void TPDFPage::SetPenWidth(double width)
+{
+    EndTextObject();
+    appendNumbers({width / scale_}, " w");
+}
+void TPDFPage::SetLineCap(int cap)
+{
+    EndTextObject();
+    append(IntText(cap) + " J");
+}
+void TPDFPage::SetLineJoin(int join)
+{
+    EndTextObject();
+    append(IntText(join) + " j");
+}
+void TPDFPage::SetDashPattern(const std::string& pattern)
+{
+    EndTextObject();
+    if (pattern == dash_) return;
+    dash_ = pattern;
+    append(pattern + " d");
+}
+void TPDFPage::SetGrayFill(double level) { appendNumbers({level}, " g"); }
+void TPDFPage::SetGrayStroke(double level) { appendNumbers({level}, " G"); }
+void TPDFPage::SetGrayLevel(double level)
+{
+    SetGrayFill(level);
+    SetGrayStroke(level);
+}
+void TPDFPage::SetRGBFill(double r, double g, double b) { appendNumbers({r, g, b}, " rg"); }
+void TPDFPage::SetRGBStroke(double r, double g, double b) { appendNumbers({r, g, b}, " RG"); }
+void TPDFPage::ConcatMatrix(double a, double b, double c, double d, double e, double f)
+{
+    EndTextObject();
+    appendNumbers({a, b, c, d, e, f}, " cm");
+}
+void TPDFPage::Translate(double x, double y) { ConcatMatrix(1, 0, 0, 1, x, y); }
+void TPDFPage::Rotate(double angle)
+{
+    const double a = angle * kDegToRad;
+    ConcatMatrix(std::cos(a), std::sin(a), -std::sin(a), std::cos(a), 0, 0);
+}
+
+void TPDFPage::DrawEllipse(double x1, double y1, double x2, double y2)
+{
+    EndTextObject();
+    const double l = ToPointsX(std::min(x1, x2)), r = ToPointsX(std::max(x1, x2));
+    const double t = ToPointsY(std::min(y1, y2)), b = ToPointsY(std::max(y1, y2));
+    const double cx = (l + r) / 2, cy = (t + b) / 2, rx = (r - l) / 2, ry = (t - b) / 2;
+    const double kx = rx * kBezier, ky = ry * kBezier;
+    appendNumbers({cx + rx, cy}, " m");
+    appendNumbers({cx + rx, cy + ky, cx + kx, cy + ry, cx, cy + ry}, " c");
+    appendNumbers({cx - kx, cy + ry, cx - rx, cy + ky, cx - rx, cy}, " c");
+    appendNumbers({cx - rx, cy - ky, cx - kx, cy - ry, cx, cy - ry}, " c");
+    appendNumbers({cx + kx, cy - ry, cx + rx, cy - ky, cx + rx, cy}, " c");
+    path_ = true;
+}
+
+void TPDFPage::DrawRoundRect(int x1, int y1, int x2, int y2, int cornerWidth, int cornerHeight)
+{
+    NormalizeCorners(x1, y1, x2, y2);
+    const double rx = cornerWidth / 2.0, ry = cornerHeight / 2.0;
+    const double kx = rx * kBezier, ky = ry * kBezier;
+    MoveToPoint(x1 + rx, y1);
+    LineToPoint(x2 - rx, y1);
+    CurveToPoint(x2 - rx + kx, y1, x2, y1 + ry - ky, x2, y1 + ry);
+    LineToPoint(x2, y2 - ry);
+    CurveToPoint(x2, y2 - ry + ky, x2 - rx + kx, y2, x2 - rx, y2);
+    LineToPoint(x1 + rx, y2);
+    CurveToPoint(x1 + rx - kx, y2, x1, y2 - ry + ky, x1, y2 - ry);
+    LineToPoint(x1, y1 + ry);
+    CurveToPoint(x1, y1 + ry - ky, x1 + rx - kx, y1, x1 + rx, y1);
+    ClosePath();
+}
+
+// Elliptic arc pieces of at most 90 degrees, in user units (y down), angles in degrees.
+void TPDFPage::ArcPieces(double cx, double cy, double rx, double ry, double start, double sweep, bool move,
+                         TFloatPoint& end)
+{
+    auto pt = [&](double deg) {
+        const double a = deg * kDegToRad;
+        return TFloatPoint{cx + rx * std::cos(a) - 0.0001, cy + ry * std::sin(a) - 0.0001};
+    };
+    if (std::fabs(sweep) < 1e-9) {
+        const TFloatPoint p = pt(start);
+        if (move) MoveToPoint(p.x, p.y);
+        LineToPoint(p.x, p.y);
+        end = p;
+        return;
+    }
+    const int pieces = std::max(1, int(std::ceil(std::fabs(sweep) / 90.0 - 1e-9)));
+    const double step = sweep / pieces;
+    double a0 = start;
+    for (int i = 0; i < pieces; ++i) {
+        const double a1 = a0 + step;
+        const double k = 4.0 / 3.0 * std::tan(step * kDegToRad / 4);
+        const double r0 = a0 * kDegToRad, r1 = a1 * kDegToRad;
+        const TFloatPoint p0 = pt(a0), p3 = pt(a1);
+        const TFloatPoint p1{cx + rx * (std::cos(r0) - k * std::sin(r0)) - 0.0001,
+                             cy + ry * (std::sin(r0) + k * std::cos(r0)) - 0.0001};
+        const TFloatPoint p2{cx + rx * (std::cos(r1) + k * std::sin(r1)) - 0.0001,
+                             cy + ry * (std::sin(r1) - k * std::cos(r1)) - 0.0001};
+        if (i == 0 && move) MoveToPoint(p0.x, p0.y);
+        CurveToPoint(p1.x, p1.y, p2.x, p2.y, p3.x, p3.y);
+        end = p3;
+        a0 = a1;
+    }
+}
+
+TFloatPoint TPDFPage::ArcByAngles(double x1, double y1, double x2, double y2, double angle1, double angle2)
+{
+    const double rx = std::max(0.0, (std::fabs(x2 - x1) - 1) / 2), ry = std::max(0.0, (std::fabs(y2 - y1) - 1) / 2);
+    const double cx = (x1 + x2) / 2, cy = (y1 + y2) / 2;
+    const double start = -angle2, stop = -angle1;
+    double sweep = stop - start;
+    if (sweep < 0) sweep += 360;
+    TFloatPoint end{};
+    ArcPieces(cx, cy, rx, ry, start, sweep, true, end);
+    return end;
+}
+
+TFloatPoint TPDFPage::ArcByPoints(double x1, double y1, double x2, double y2, double x3, double y3, double x4,
+                                  double y4)
+{
+    const double rx = std::max(0.0, (std::fabs(x2 - x1) - 1) / 2), ry = std::max(0.0, (std::fabs(y2 - y1) - 1) / 2);
+    const double cx = (x1 + x2) / 2, cy = (y1 + y2) / 2;
+    auto angleOf = [&](double x, double y) {
+        return std::atan2(ry > 0 ? (y - cy) / ry : 0, rx > 0 ? (x - cx) / rx : 0) / kDegToRad;
+    };
+    const double start = angleOf(x3, y3), stop = angleOf(x4, y4);
+    double sweep = stop - start;
+    if (sweep <= 0) sweep += 360;
+    TFloatPoint end{};
+    ArcPieces(cx, cy, rx, ry, start, sweep, true, end);
+    return end;
+}
+
+void TPDFPage::DrawPie(double x1, double y1, double x2, double y2, double x3, double y3, double x4, double y4)
+{
+    const double cx = (x1 + x2) / 2, cy = (y1 + y2) / 2;
+    const TFloatPoint end = ArcByPoints(x1, y1, x2, y2, x3, y3, x4, y4);
+    (void)end;
+    LineToPoint(cx, cy);
+    const double rx = std::max(0.0, (std::fabs(x2 - x1) - 1) / 2), ry = std::max(0.0, (std::fabs(y2 - y1) - 1) / 2);
+    const double a = std::atan2(ry > 0 ? (y3 - cy) / ry : 0, rx > 0 ? (x3 - cx) / rx : 0);
+    MoveToPoint(cx + rx * std::cos(a) - 0.0001, cy + ry * std::sin(a) - 0.0001);
+    LineToPoint(cx, cy);
+}
+
+void TPDFPage::ShowImageAt(int index, double x, double y, double width, double height, double angle)
+{
+    if (index < 0 || index >= doc_->Images().Count()) throw TPDFException(pdfmsg::SOutOfRange);
+    if (width == 0 || height == 0) return;
+    TPDFImage* image = doc_->Images().Items(index);
+    SaveState();
+    Translate(ToPointsX(x), ToPointsY(y) - height / scale_);
+    if (std::fabs(angle) > 0.001) Rotate(angle);
+    ConcatMatrix(width / scale_, 0, 0, height / scale_, 0, 0);
+    append("/" + image->Name + " Do");
+    RestoreState();
+    if (image->BitsPerComponent == 1 || image->Grey) usesGrey_ = true;
+    else usesColor_ = true;
+    if (std::find(images_.begin(), images_.end(), index) == images_.end()) images_.push_back(index);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Text
+
+void TPDFPage::SelectFont(const std::string& name, uint8_t style, double size, int charset)
+{
+    if (name != fontName_ || style != fontStyle_ || size != fontSize_) {
+        if (name != fontName_ || (style & 3) != (fontStyle_ & 3)) cachedFont_[0] = cachedFont_[1] = nullptr;
+        fontName_ = name;
+        fontStyle_ = style;
+        fontSize_ = size;
+        reselect_ = true;
+        unicodeVariant_ = false;
+    }
+    charset_ = charset == DEFAULT_CHARSET ? SystemDefaultCharset() : charset;
+}
+
+void TPDFPage::BeginTextObject()
+{
+    if (!textObject_) {
+        append("BT");
+        textObject_ = true;
+    }
+    textX_ = textY_ = 0;
+}
+
+void TPDFPage::EndTextObject()
+{
+    if (textObject_) {
+        append("ET");
+        textObject_ = false;
+    }
+}
+
+void TPDFPage::SetTextMatrix(double x, double y, double angle)
+{
+    BeginTextObject();
+    const double a = angle * kDegToRad, s = fontSize_;
+    appendNumbers({std::cos(a) * s, std::sin(a) * s, -std::sin(a) * s, std::cos(a) * s, x, y}, " Tm");
+    textAngle_ = angle;
+    textX_ = x;
+    textY_ = y;
+}
+
+TPDFFont* TPDFPage::LookupFont(bool unicode)
+{
+    TPDFFont*& cached = cachedFont_[unicode ? 1 : 0];
+    if (!cached) cached = doc_->Fonts().FindOrAddFont(fontName_, fontStyle_ & 3, unicode);
+    return cached;
+}
+
+void TPDFPage::ApplyFont(bool unicode)
+{
+    if (!reselect_ && unicode == unicodeVariant_ && font_) return;
+    BeginTextObject();
+    usesText_ = true;
+    TPDFFont* f = LookupFont(unicode);
+    if (std::find(fonts_.begin(), fonts_.end(), f) == fonts_.end()) fonts_.push_back(f);
+    if (f != font_ || reselect_) append("/" + f->ResourceName + " 1 Tf");
+    f->Used = true;
+    font_ = f;
+    reselect_ = false;
+    unicodeVariant_ = unicode;
+    fontDepth_ = depth_;
+}
+
+void TPDFPage::SetCharSpacing(double spacing)
+{
+    const double v = spacing / scale_;
+    if (v == charSpacing_) return;
+    BeginTextObject();
+    charSpacing_ = v;
+    appendNumbers({v}, " Tc");
+}
+
+void TPDFPage::SetWordSpacing(double spacing)
+{
+    const double v = spacing / scale_;
+    if (v == wordSpacing_) return;
+    BeginTextObject();
+    wordSpacing_ = v;
+    appendNumbers({v}, " Tw");
+}
+
+void TPDFPage::SetHorizontalScaling(double percent)
+{
+    if (percent == hScaling_) return;
+    BeginTextObject();
+    hScaling_ = percent;
+    appendNumbers({percent}, " Tz");
+}
+
+double TPDFPage::Ascent()
+{
+    if (baseline_) return 0;
+    return TPDFFonts::AscentOf(*LookupFont(false)) * fontSize_ / 1000.0;
+}
+
+void TPDFPage::PlaceText(double x, double y, double angle)
+{
+    const double a = Ascent();
+    if (angle == 0) {
+        SetTextMatrix(ToPointsX(x), ToPointsY(y) - a, 0);
+    } else {
+        const double r = angle * kDegToRad;
+        SetTextMatrix(ToPointsX(x) + a * std::sin(r), ToPointsY(y) - a * std::cos(r), angle);
+    }
+}
+
+std::u16string TPDFPage::DecodeText(const std::string& text)
+{
+    std::u16string units;
+    if (!TextToUtf16(text, CharsetToCodePage(charset_), units)) throw TPDFException(pdfmsg::SCannotConvertTextToUnicode);
+    return units;
+}
+
+void TPDFPage::ShowText(double x, double y, double angle, const std::string& text)
+{
+    if (text.empty()) return;
+    std::string t = text;
+    for (char& c : t)
+        if (static_cast<unsigned char>(c) < 32) c = ' ';
+    usesText_ = true;
+    if (charset_ != ANSI_CHARSET) {
+        ShowWideText(x, y, angle, DecodeText(t));
+        return;
+    }
+    // Single-byte path: the text's characters as WinAnsi bytes.
+    std::u16string units = DecodeText(t);
+    std::string bytes;
+    for (char16_t u : units) bytes.push_back(char(IsWinAnsiChar(uint16_t(u)) ? UnicodeToWinAnsi(uint16_t(u)) : '?'));
+    PlaceText(x, y, angle);
+    ApplyFont(false);
+    if (!font_->Standard) {
+        for (char& c : bytes)
+            if (static_cast<unsigned char>(c) == 160) c = ' ';
+        TPDFFonts::RecordUsedCodes(*font_, bytes);
+    }
+    append("(" + EscapePdfString(bytes) + ") Tj");
+    if (fontStyle_ & (fsUnderline | fsStrikeOut)) DrawTextDecoration(WidthOfUnits(units));
+    CreateLinks(x, y, angle, units, nullptr);
+}
+
+void TPDFPage::ShowRuns(const std::u16string& text, const std::vector<double>* advances)
+{
+    size_t i = 0;
+    while (i < text.size()) {
+        const bool ansi = IsWinAnsiChar(uint16_t(text[i]));
+        size_t j = i;
+        while (j < text.size() && IsWinAnsiChar(uint16_t(text[j])) == ansi) ++j;
+        ApplyFont(!ansi);
+        auto item = [&](size_t k) {
+            if (ansi) {
+                char b = char(UnicodeToWinAnsi(uint16_t(text[k])));
+                if (!font_->Standard) {
+                    if (static_cast<unsigned char>(b) == 160) b = ' ';
+                    TPDFFonts::RecordUsedCode(*font_, uint8_t(b));
+                }
+                return EscapePdfString(std::string(1, b));
+            }
+            return WordToHex(font_->TTF ? font_->TTF->UseCode(uint16_t(text[k])) : 0);
+        };
+        if (!advances) {
+            std::string s = ansi ? "(" : "<";
+            for (size_t k = i; k < j; ++k) s += item(k);
+            s += ansi ? ") Tj" : "> Tj";
+            append(std::move(s));
+        } else {
+            for (size_t k = i; k < j; ++k) {
+                const double adv = k < advances->size() ? (*advances)[k] / scale_ / fontSize_ : 0;
+                append((ansi ? "(" : "<") + item(k) + (ansi ? ") Tj " : "> Tj ") + num(adv) + " 0 Td");
+            }
+        }
+        i = j;
+    }
+}
+
+void TPDFPage::ShowWideText(double x, double y, double angle, const std::u16string& text)
+{
+    if (text.empty()) return;
+    std::u16string t = text;
+    for (char16_t& u : t)
+        if (u == 0xA0 || u < 32) u = u' ';
+    usesText_ = true;
+    PlaceText(x, y, angle);
+    ShowRuns(t, nullptr);
+    if (fontStyle_ & (fsUnderline | fsStrikeOut)) DrawTextDecoration(WidthOfUnits(t));
+    CreateLinks(x, y, angle, t, nullptr);
+}
+
+void TPDFPage::ShowTextAdvances(double x, double y, double angle, const std::string& text,
+                                const std::vector<double>& advances)
+{
+    if (advances.empty()) {
+        ShowText(x, y, angle, text);
+        return;
+    }
+    if (text.empty()) return;
+    if (charset_ != ANSI_CHARSET) {
+        ShowWideTextAdvances(x, y, angle, DecodeText(text), advances);
+        return;
+    }
+    std::u16string units = DecodeText(text);
+    for (char16_t& u : units)
+        if (u < 32) u = u' ';
+    usesText_ = true;
+    SetHorizontalScaling(100);
+    SetWordSpacing(0);
+    SetCharSpacing(0);
+    PlaceText(x, y, angle);
+    ApplyFont(false);
+    double sum = 0;
+    for (size_t k = 0; k < units.size(); ++k) {
+        char b = IsWinAnsiChar(uint16_t(units[k])) ? char(UnicodeToWinAnsi(uint16_t(units[k]))) : '?';
+        if (!font_->Standard) {
+            if (static_cast<unsigned char>(b) == 160) b = ' ';
+            TPDFFonts::RecordUsedCode(*font_, uint8_t(b));
+        }
+        const double adv = k < advances.size() ? advances[k] : 0;
+        sum += adv;
+        append("(" + EscapePdfString(std::string(1, b)) + ") Tj " + num(adv / scale_ / fontSize_) + " 0 Td");
+    }
+    if (fontStyle_ & (fsUnderline | fsStrikeOut)) DrawTextDecoration(sum / scale_);
+    CreateLinks(x, y, angle, units, &advances);
+}
+
+void TPDFPage::ShowWideTextAdvances(double x, double y, double angle, const std::u16string& text,
+                                    const std::vector<double>& advances)
+{
+    if (advances.empty()) {
+        ShowWideText(x, y, angle, text);
+        return;
+    }
+    if (text.empty()) return;
+    std::u16string t = text;
+    for (char16_t& u : t)
+        if (u == 0xA0 || u < 32) u = u' ';
+    usesText_ = true;
+    SetWordSpacing(0);
+    PlaceText(x, y, angle);
+    ShowRuns(t, &advances);
+    double sum = 0;
+    for (size_t k = 0; k < t.size() && k < advances.size(); ++k) sum += advances[k];
+    if (fontStyle_ & (fsUnderline | fsStrikeOut)) DrawTextDecoration(sum / scale_);
+    CreateLinks(x, y, angle, t, &advances);
+}
+
+void TPDFPage::ShowGlyphs(double x, double y, double angle, const std::vector<uint16_t>& glyphs,
+                          const std::vector<double>& advances)
+{
+    if (glyphs.empty()) return;
+    usesText_ = true;
+    if (!advances.empty()) SetWordSpacing(0);
+    PlaceText(x, y, angle);
+    ApplyFont(true);
+    for (uint16_t g : glyphs)
+        if (font_->TTF) font_->TTF->UseGlyph(g);
+    if (advances.empty()) {
+        std::string s = "<";
+        for (uint16_t g : glyphs) s += WordToHex(g);
+        append(s + "> Tj");
+    } else {
+        for (size_t k = 0; k < glyphs.size(); ++k) {
+            const double adv = k < advances.size() ? advances[k] / scale_ / fontSize_ : 0;
+            append("<" + WordToHex(glyphs[k]) + "> Tj " + num(adv) + " 0 Td");
+        }
+    }
+    if (fontStyle_ & (fsUnderline | fsStrikeOut)) {
+        double sum = 0;
+        for (double a : advances) sum += a;
+        DrawTextDecoration(sum / scale_);
+    }
+}
+
+double TPDFPage::UnitWidth(char16_t u)
+{
+    if (IsWinAnsiChar(uint16_t(u))) {
+        TPDFFont* f = LookupFont(false);
+        const uint8_t b = UnicodeToWinAnsi(uint16_t(u));
+        return f->Standard ? StandardWidths(f->StandardIndex)[b] : f->Widths[b];
+    }
+    TPDFFont* f = LookupFont(true);
+    return f->TTF ? f->TTF->CodeWidth(uint16_t(u)) : 1000;
+}
+
+// Width in points of the units in the current font, size and spacing.
+double TPDFPage::WidthOfUnits(const std::u16string& text)
+{
+    if (hScaling_ <= 0 || text.empty()) return 0;
+    double sum = 0;
+    double lastWidth = 0;
+    for (char16_t u : text) {
+        lastWidth = UnitWidth(u);
+        sum += lastWidth;
+    }
+    double w = sum * fontSize_ / 1000.0;
+    if (hScaling_ != 100) w = w * hScaling_ / 100.0;
+    if (wordSpacing_ > 0)
+        for (size_t k = 0; k + 1 < text.size(); ++k)
+            if (text[k] == u' ') w += wordSpacing_;
+    if (charSpacing_ > 0) {
+        const size_t n = text.size() - (lastWidth == 0 ? 1 : 0);
+        w += charSpacing_ * double(n);
+    }
+    return w;
+}
+
+double TPDFPage::TextWidthOf(const std::string& text)
+{
+    if (text.empty()) return 0;
+    std::u16string units = DecodeText(text);
+    if (charset_ == ANSI_CHARSET)
+        for (char16_t& u : units)
+            if (!IsWinAnsiChar(uint16_t(u))) u = u'?';
+    return WidthOfUnits(units) * scale_;
+}
+
+double TPDFPage::WideTextWidthOf(const std::u16string& text) { return WidthOfUnits(text) * scale_; }
+
+void TPDFPage::ShowTextInRect(const TIntRect& rect, const std::string& text, int horizontal, int vertical)
+{
+    TIntRect r = rect;
+    NormalizeRect(r);
+    const double width = TextWidthOf(text);
+    double x = r.Left, y = r.Top;
+    if (horizontal == 1) x = r.Left + (r.Right - r.Left - width) / 2;
+    else if (horizontal == 2) x = r.Right - width;
+    if (vertical == 1) y = r.Top + (r.Bottom - r.Top - fontSize_ * scale_) / 2;
+    else if (vertical == 2) y = r.Bottom - fontSize_ * scale_;
+    ShowText(x, y, 0, text);
+}
+
+void TPDFPage::ShowWideTextInRect(const TIntRect& rect, const std::u16string& text, int horizontal, int vertical)
+{
+    ShowTextInRect(rect, Utf16ToUtf8(text), horizontal, vertical);
+}
+
+void TPDFPage::DrawTextDecoration(double width)
+{
+    const double x = textX_, y = textY_, s = fontSize_, phi = textAngle_;
+    const double r = phi * kDegToRad;
+    auto rect = [&](double rx, double ry, double w, double h, double px, double py) {
+        if (phi == 0) {
+            appendNumbers({rx, ry, w, h}, " re");
+            return;
+        }
+        const double cx[4] = {rx, rx + w, rx + w, rx}, cy[4] = {ry, ry, ry + h, ry + h};
+        for (int i = 0; i < 4; ++i) {
+            double qx, qy;
+            RotatePoint(cx[i] - px, cy[i] - py, phi, qx, qy);
+            appendNumbers({qx + px, qy + py}, i == 0 ? " m" : " l");
+        }
+        append("h");
+    };
+    EndTextObject();
+    if (fontStyle_ & fsUnderline) rect(x, y - 0.05 * s, width, -0.05 * s, x + 3 * std::sin(r), y - 3 * std::cos(r));
+    if (fontStyle_ & fsStrikeOut)
+        rect(x, y + s / 4, width, 0.05 * s, x - (s / 4) * std::sin(r), y + (s / 4) * std::cos(r));
+    append("f");
+}
+
+void TPDFPage::CreateLinks(double x, double y, double angle, const std::u16string& text,
+                           const std::vector<double>* advances)
+{
+    if (!doc_->AutoCreateURL || angle != 0) return;
+    // Only ASCII counts: any other character can neither start, continue nor glue an address.
+    std::string lower(text.size(), '\x01');
+    for (size_t i = 0; i < text.size(); ++i)
+        if (text[i] < 0x80) lower[i] = char(std::tolower(int(text[i])));
+    auto widthOf = [&](size_t from, size_t to) {
+        if (advances) {
+            double s = 0;
+            for (size_t k = from; k < to && k < advances->size(); ++k) s += (*advances)[k];
+            return s;
+        }
+        return WidthOfUnits(text.substr(from, to - from)) * scale_;
+    };
+    const double a = Ascent();
+    for (const char* prefix : {"http://", "ftp://", "mailto:"}) {
+        size_t pos = 0;
+        while ((pos = lower.find(prefix, pos)) != std::string::npos) {
+            if (pos > 0 && lower[pos - 1] != ' ') {
+                pos += 1;
+                continue;
+            }
+            size_t end = pos;
+            while (end < lower.size() && lower[end] != ' ' && lower[end] != '\x01') ++end;
+            const double left = x + widthOf(0, pos);
+            const double right = left + widthOf(pos, end);
+            const double top = y;
+            const double bottom = baseline_ ? y - fontSize_ * scale_ : y + a * scale_;
+            std::string address;
+            for (size_t k = pos; k < end; ++k) address.push_back(char(text[k]));
+            auto* link = CreateLinkAnnotation(this);
+            link->SetAnnotationRect(std::trunc(left), std::trunc(top), std::trunc(right), std::trunc(bottom));
+            auto* action = static_cast<TPDFURLAction*>(doc_->Actions().Add(std::make_unique<TPDFURLAction>()));
+            action->SetURL(address);
+            link->SetAnnotationAction(action);
+            link->Border = "[]";
+            pos = end;
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void TPDFPage::FinishPage()
+{
+    if (finished_) return;
+    finished_ = true;
+    while (depth_ > 1) RestoreState();
+    for (TPDFFont* f : fonts_)
+        if (f->ObjectNumber < 0) f->ObjectNumber = doc_->GetNextObjectNumber();
+    for (int index : images_) doc_->Images().WriteImageObject(*doc_->Images().Items(index));
+    for (auto& a : annotations_)
+        if (a->ObjectNumber <= 0) a->ObjectNumber = doc_->GetNextObjectNumber();
+    resourcesNumber_ = doc_->GetNextObjectNumber();
+    contentNumber_ = doc_->GetNextObjectNumber();
+    EndTextObject();
+    append("Q");
+    for (auto& a : annotations_) a->Save();
+
+    // Resources.
+    doc_->StartObject(resourcesNumber_);
+    std::string procSet = " /ProcSet [/PDF ";
+    if (usesText_) procSet += "/Text ";
+    if (usesGrey_) procSet += "/ImageB ";
+    if (usesColor_) procSet += "/ImageC ";
+    doc_->WriteText(procSet + "]");
+    if (!fonts_.empty()) {
+        doc_->WriteText("/Font <<");
+        for (TPDFFont* f : fonts_) doc_->WriteText("/" + f->ResourceName + " " + IntText(f->ObjectNumber) + " 0 R");
+        doc_->WriteText(">>");
+    }
+    if (!images_.empty()) {
+        doc_->WriteText(" /XObject <<");
+        for (int index : images_) {
+            TPDFImage* im = doc_->Images().Items(index);
+            doc_->WriteText("/" + im->Name + " " + IntText(im->ObjectNumber) + " 0 R");
+        }
+        doc_->WriteText(">>");
+    }
+    doc_->CloseDictionary();
+    doc_->EndObject();
+
+    // Content stream.
+    std::string content;
+    size_t total = 0;
+    for (const auto& l : lines_) total += l.size() + 2;
+    content.reserve(total);
+    for (const auto& l : lines_) {
+        content += l;
+        content += "\r\n";
+    }
+    lines_.clear();
+    lines_.shrink_to_fit();
+    doc_->StartObject(contentNumber_);
+    if (doc_->Compression == ctFlate) {
+        content = deflateDefault(content);
+        doc_->WriteText("/Length " + IntText((long long)content.size()));
+        doc_->WriteText("/Filter /FlateDecode");
+    } else {
+        doc_->WriteText("/Length " + IntText((long long)content.size()));
+    }
+    doc_->CloseDictionary();
+    doc_->WriteStreamData(std::move(content), contentNumber_);
+    doc_->EndObject();
+
+    // Page object.
+    doc_->StartObject(objectNumber_);
+    doc_->WriteText("/Type /Page");
+    doc_->WriteText("/Parent " + IntText(doc_->PageTreeNumber()) + " 0 R");
+    doc_->WriteText("/Resources " + IntText(resourcesNumber_) + " 0 R");
+    doc_->WriteText("/Contents [" + IntText(contentNumber_) + " 0 R]");
+    doc_->WriteText("/MediaBox [0 0 " + IntText(width_) + " " + IntText(height_) + "]");
+    if (rotation_ >= 1 && rotation_ <= 3) doc_->WriteText("/Rotate " + IntText(rotation_ * 90));
+    if (!annotations_.empty()) {
+        doc_->WriteText("/Annots [");
+        for (auto& a : annotations_) doc_->WriteText(IntText(a->ObjectNumber) + " 0 R");
+        doc_->WriteText("]");
+    }
+    doc_->CloseDictionary();
+    doc_->EndObject();
+}

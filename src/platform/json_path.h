@@ -1,0 +1,30 @@
+#pragma once
+// Server answers are JSON texts read by dotted paths such as "data.organization.orgName".
+#include <nlohmann/json.hpp>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+using Json = nlohmann::ordered_json;
+
+// Parses a text that must hold one JSON object; nullopt for anything else
+// (not JSON, an array, a bare value).
+std::optional<Json> parseJsonObject(std::string_view text);
+
+// The node at a dotted path through nested objects, or null when a step is missing,
+// a step goes through something that is not an object, or the path has an empty step.
+// An empty path names the root.
+const Json* jsonPathNode(const Json& root, std::string_view path);
+
+// The value at a dotted path as text: a string as it is, an integer in decimal, a
+// fractional number in its shortest exact decimal form, true/false, an object or array
+// as its compact JSON text. A missing key and null are absent.
+std::optional<std::string> jsonPathText(const Json& root, std::string_view path);
+
+// The text of a value (as jsonPathText), nullopt for null.
+std::optional<std::string> jsonValueText(const Json& value);
+
+}  // namespace platform

@@ -1,0 +1,586 @@
+#include "softca/PdfUpdate.h"
+
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFObjectHandle.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFPageObjectHelper.hh>
+
+#include <zlib.h>
+
+#include <QString>
+
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <map>
+#include <set>
+#include <stdexcept>
+
+namespace softca::pdf {
+
+namespace {
+
+// ---- reading ----
+
+struct Opened {
+    QPDF q;
+    explicit Opened(const std::string& pdf)
+    {
+        q.setSuppressWarnings(true);
+        q.processMemoryFile("document", pdf.data(), pdf.size());
+    }
+};
+
+void openOrThrow(QPDF& q, const std::string& pdf)
+{
+    q.setSuppressWarnings(true);
+    q.processMemoryFile("document", pdf.data(), pdf.size());
+    if (q.isEncrypted()) throw std::runtime_error("encrypted PDF documents cannot be changed");
+}
+
+// Offset of the newest cross-reference section and whether it is a stream.
+struct XrefStart {
+    long long offset = 0;
+    bool stream = false;
+};
+
+XrefStart lastXref(const std::string& pdf)
+{
+    const size_t from = pdf.size() > 2048 ? pdf.size() - 2048 : 0;
+    const size_t p = pdf.rfind("startxref", std::string::npos);
+    if (p == std::string::npos || p < from) throw std::runtime_error("PDF without startxref");
+    size_t i = p + 9;
+    while (i < pdf.size() && std::isspace(static_cast<unsigned char>(pdf[i]))) ++i;
+    long long offset = 0;
+    auto [end, ec] = std::from_chars(pdf.data() + i, pdf.data() + pdf.size(), offset);
+    if (ec != std::errc() || offset < 0 || static_cast<size_t>(offset) >= pdf.size())
+        throw std::runtime_error("PDF with a damaged startxref");
+    XrefStart x;
+    x.offset = offset;
+    if (pdf.compare(static_cast<size_t>(offset), 4, "xref") == 0) return x;
+    // "n g obj" of a cross-reference stream.
+    size_t j = static_cast<size_t>(offset);
+    auto skipDigits = [&] {
+        const size_t s = j;
+        while (j < pdf.size() && std::isdigit(static_cast<unsigned char>(pdf[j]))) ++j;
+        return j > s;
+    };
+    auto skipSpace = [&] {
+        while (j < pdf.size() && std::isspace(static_cast<unsigned char>(pdf[j]))) ++j;
+    };
+    if (skipDigits()) {
+        skipSpace();
+        if (skipDigits()) {
+            skipSpace();
+            if (pdf.compare(j, 3, "obj") == 0) {
+                x.stream = true;
+                return x;
+            }
+        }
+    }
+    throw std::runtime_error("PDF whose startxref points at no cross-reference data");
+}
+
+std::string nameText(const std::string& key) { return QPDFObjectHandle::newName(key).unparse(); }
+
+std::string ref(int num) { return std::to_string(num) + " 0 R"; }
+std::string ref(QPDFObjectHandle oh) { return std::to_string(oh.getObjectID()) + " " + std::to_string(oh.getGeneration()) + " R"; }
+
+std::string num(double v)
+{
+    char b[64];
+    std::snprintf(b, sizeof b, "%.4f", v);
+    std::string s = b;
+    while (!s.empty() && s.back() == '0') s.pop_back();
+    if (!s.empty() && s.back() == '.') s.pop_back();
+    if (s == "-0") s = "0";
+    return s;
+}
+
+// A dictionary's entries, with some replaced or added.
+std::string dictText(QPDFObjectHandle dict, const std::map<std::string, std::string>& overrides)
+{
+    std::string out = "<<";
+    if (dict.isDictionary()) {
+        for (const auto& key : dict.getKeys()) {
+            if (overrides.count(key)) continue;
+            out += " " + nameText(key) + " " + dict.getKey(key).unparse();
+        }
+    }
+    for (const auto& [key, value] : overrides) out += " " + nameText(key) + " " + value;
+    out += " >>";
+    return out;
+}
+
+std::string arrayItems(QPDFObjectHandle array)
+{
+    std::string out;
+    if (array.isArray()) {
+        for (int i = 0; i < array.getArrayNItems(); ++i) out += array.getArrayItem(i).unparse() + " ";
+    }
+    return out;
+}
+
+std::string deflate(const std::string& data)
+{
+    uLongf size = compressBound(static_cast<uLong>(data.size()));
+    std::string out(size, '\0');
+    if (compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(data.data()),
+                  static_cast<uLong>(data.size()), 6) != Z_OK)
+        throw std::runtime_error("compression failed");
+    out.resize(size);
+    return out;
+}
+
+std::string textString(const std::string& utf8)
+{
+    bool ascii = true;
+    for (unsigned char c : utf8)
+        if (c >= 0x80 || c < 0x20) ascii = false;
+    if (ascii) return QPDFObjectHandle::newString(utf8).unparse();
+    static const char hex[] = "0123456789ABCDEF";
+    std::string out = "<FEFF";
+    const QString s = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+    for (QChar c : s) {
+        const unsigned u = c.unicode();
+        out += hex[(u >> 12) & 15];
+        out += hex[(u >> 8) & 15];
+        out += hex[(u >> 4) & 15];
+        out += hex[u & 15];
+    }
+    out += ">";
+    return out;
+}
+
+std::string nowPdfDate()
+{
+    const std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    char b[32];
+    std::strftime(b, sizeof b, "D:%Y%m%d%H%M%SZ", &tm);
+    return b;
+}
+
+// Collects the new and changed objects of one update and writes it.
+class Update {
+public:
+    Update(const std::string& pdf, QPDF& q) : pdf_(pdf), q_(q)
+    {
+        xref_ = lastXref(pdf);
+        trailer_ = q.getTrailer();
+        long long size = trailer_.getKey("/Size").isInteger() ? trailer_.getKey("/Size").getIntValue() : 0;
+        size = std::max<long long>(size, static_cast<long long>(q.getObjectCount()) + 1);
+        next_ = static_cast<int>(size);
+    }
+
+    int allocate() { return next_++; }
+
+    void put(int number, int generation, std::string body)
+    {
+        objects_[number] = {generation, std::move(body)};
+    }
+    void put(QPDFObjectHandle existing, std::string body)
+    {
+        put(existing.getObjectID(), existing.getGeneration(), std::move(body));
+    }
+    static std::string stream(const std::string& dict, const std::string& data)
+    {
+        return dict + "\nstream\n" + data + "\nendstream";
+    }
+
+    // Writes the update after the original bytes; records where each object starts.
+    std::string write()
+    {
+        std::string out = pdf_;
+        if (out.empty() || (out.back() != '\n' && out.back() != '\r')) out += "\n";
+        std::map<int, std::pair<int, long long>> offsets;  // number -> (generation, offset)
+        for (const auto& [number, object] : objects_) {
+            offsets[number] = {object.first, static_cast<long long>(out.size())};
+            starts_[number] = out.size();
+            out += std::to_string(number) + " " + std::to_string(object.first) + " obj\n";
+            bodyStarts_[number] = out.size();
+            out += object.second;
+            out += "\nendobj\n";
+        }
+        std::string tail = " /Root " + trailer_.getKey("/Root").unparse();
+        if (trailer_.hasKey("/Info")) tail += " /Info " + trailer_.getKey("/Info").unparse();
+        if (trailer_.hasKey("/ID")) tail += " /ID " + trailer_.getKey("/ID").unparse();
+        tail += " /Prev " + std::to_string(xref_.offset);
+
+        if (!xref_.stream) {
+            const long long xrefAt = static_cast<long long>(out.size());
+            out += "xref\n";
+            for (auto it = offsets.begin(); it != offsets.end();) {
+                auto run = it;
+                int count = 0;
+                while (run != offsets.end() && run->first == it->first + count) {
+                    ++run;
+                    ++count;
+                }
+                out += std::to_string(it->first) + " " + std::to_string(count) + "\n";
+                for (auto e = it; e != run; ++e) {
+                    char line[32];
+                    std::snprintf(line, sizeof line, "%010lld %05d n\r\n", e->second.second, e->second.first);
+                    out += line;
+                }
+                it = run;
+            }
+            out += "trailer\n<< /Size " + std::to_string(next_) + tail + " >>\n";
+            out += "startxref\n" + std::to_string(xrefAt) + "\n%%EOF\n";
+        } else {
+            const int xrefNumber = next_++;
+            const long long xrefAt = static_cast<long long>(out.size());
+            offsets[xrefNumber] = {0, xrefAt};
+            std::string index, data;
+            for (auto it = offsets.begin(); it != offsets.end();) {
+                auto run = it;
+                int count = 0;
+                while (run != offsets.end() && run->first == it->first + count) {
+                    ++run;
+                    ++count;
+                }
+                index += std::to_string(it->first) + " " + std::to_string(count) + " ";
+                for (auto e = it; e != run; ++e) {
+                    const unsigned long long off = static_cast<unsigned long long>(e->second.second);
+                    data += static_cast<char>(1);
+                    for (int s = 24; s >= 0; s -= 8) data += static_cast<char>((off >> s) & 0xff);
+                    data += static_cast<char>((e->second.first >> 8) & 0xff);
+                    data += static_cast<char>(e->second.first & 0xff);
+                }
+                it = run;
+            }
+            if (xrefAt > 0xffffffffLL) throw std::runtime_error("PDF too large for this update");
+            index.pop_back();
+            out += std::to_string(xrefNumber) + " 0 obj\n<< /Type /XRef /Size " + std::to_string(next_) +
+                   " /Index [" + index + "] /W [1 4 2]" + tail + " /Length " + std::to_string(data.size()) +
+                   " >>\nstream\n" + data + "\nendstream\nendobj\n";
+            out += "startxref\n" + std::to_string(xrefAt) + "\n%%EOF\n";
+        }
+        return out;
+    }
+
+    size_t bodyStart(int number) const { return bodyStarts_.at(number); }
+
+private:
+    const std::string& pdf_;
+    QPDF& q_;
+    XrefStart xref_;
+    QPDFObjectHandle trailer_;
+    int next_ = 1;
+    std::map<int, std::pair<int, std::string>> objects_;
+    std::map<int, size_t> starts_;
+    std::map<int, size_t> bodyStarts_;
+};
+
+// Writes the image as an RGB image with a soft mask; returns the image's object number.
+int putImage(Update& u, const RgbaImage& image)
+{
+    if (image.width <= 0 || image.height <= 0 ||
+        image.rgb.size() != static_cast<size_t>(image.width) * image.height * 3 ||
+        image.alpha.size() != static_cast<size_t>(image.width) * image.height)
+        throw std::runtime_error("bad stamp image");
+    const int mask = u.allocate();
+    const int img = u.allocate();
+    const std::string maskData = deflate(image.alpha);
+    u.put(mask, 0,
+          Update::stream("<< /Type /XObject /Subtype /Image /Width " + std::to_string(image.width) + " /Height " +
+                             std::to_string(image.height) +
+                             " /ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /FlateDecode /Length " +
+                             std::to_string(maskData.size()) + " >>",
+                         maskData));
+    const std::string rgbData = deflate(image.rgb);
+    u.put(img, 0,
+          Update::stream("<< /Type /XObject /Subtype /Image /Width " + std::to_string(image.width) + " /Height " +
+                             std::to_string(image.height) +
+                             " /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /FlateDecode /SMask " + ref(mask) +
+                             " /Length " + std::to_string(rgbData.size()) + " >>",
+                         rgbData));
+    return img;
+}
+
+PageBox boxOf(QPDFPageObjectHelper& page)
+{
+    QPDFObjectHandle box = page.getCropBox(false, false);
+    if (!box.isRectangle()) box = page.getMediaBox(false);
+    PageBox b;
+    if (box.isRectangle()) {
+        const auto r = box.getArrayAsRectangle();
+        b.x0 = std::min(r.llx, r.urx);
+        b.y0 = std::min(r.lly, r.ury);
+        b.x1 = std::max(r.llx, r.urx);
+        b.y1 = std::max(r.lly, r.ury);
+    }
+    return b;
+}
+
+void visitFields(QPDFObjectHandle field, const std::string& inheritedType, std::set<QPDFObjGen>& seen,
+                 const std::function<void(QPDFObjectHandle, const std::string&)>& visit, int depth = 0)
+{
+    if (depth > 32 || !field.isDictionary()) return;
+    if (field.isIndirect() && !seen.insert(field.getObjGen()).second) return;
+    const std::string type = field.getKey("/FT").isName() ? field.getKey("/FT").getName() : inheritedType;
+    visit(field, type);
+    QPDFObjectHandle kids = field.getKey("/Kids");
+    if (kids.isArray())
+        for (int i = 0; i < kids.getArrayNItems(); ++i) visitFields(kids.getArrayItem(i), type, seen, visit, depth + 1);
+}
+
+int countInQpdf(QPDF& q)
+{
+    QPDFObjectHandle acro = q.getRoot().getKey("/AcroForm");
+    if (!acro.isDictionary()) return 0;
+    QPDFObjectHandle fields = acro.getKey("/Fields");
+    if (!fields.isArray()) return 0;
+    int count = 0;
+    std::set<QPDFObjGen> seen;
+    for (int i = 0; i < fields.getArrayNItems(); ++i)
+        visitFields(fields.getArrayItem(i), "", seen, [&](QPDFObjectHandle f, const std::string& type) {
+            if (type == "/Sig" && f.getKey("/V").isDictionary()) ++count;
+        });
+    return count;
+}
+
+std::set<std::string> fieldNames(QPDF& q)
+{
+    std::set<std::string> names;
+    QPDFObjectHandle acro = q.getRoot().getKey("/AcroForm");
+    if (!acro.isDictionary()) return names;
+    QPDFObjectHandle fields = acro.getKey("/Fields");
+    if (!fields.isArray()) return names;
+    std::set<QPDFObjGen> seen;
+    for (int i = 0; i < fields.getArrayNItems(); ++i)
+        visitFields(fields.getArrayItem(i), "", seen, [&](QPDFObjectHandle f, const std::string&) {
+            if (f.getKey("/T").isString()) names.insert(f.getKey("/T").getUTF8Value());
+        });
+    return names;
+}
+
+// Adds the field reference to the form: rewrites the form dictionary (or the catalog holding it)
+// and an indirect field array.
+void addFieldToForm(Update& u, QPDF& q, int fieldNumber)
+{
+    QPDFObjectHandle root = q.getRoot();
+    QPDFObjectHandle acro = root.getKey("/AcroForm");
+    std::string fieldsText;
+    QPDFObjectHandle fields = acro.isDictionary() ? acro.getKey("/Fields") : QPDFObjectHandle::newNull();
+    if (fields.isArray() && fields.isIndirect()) {
+        u.put(fields, "[ " + arrayItems(fields) + ref(fieldNumber) + " ]");
+        fieldsText = ref(fields);
+    } else {
+        fieldsText = "[ " + arrayItems(fields) + ref(fieldNumber) + " ]";
+    }
+    const std::string formText = dictText(acro, {{"/Fields", fieldsText}, {"/SigFlags", "3"}});
+    if (acro.isDictionary() && acro.isIndirect())
+        u.put(acro, formText);
+    else
+        u.put(root, dictText(root, {{"/AcroForm", formText}}));
+}
+
+}  // namespace
+
+std::vector<PageBox> pageBoxes(const std::string& pdf)
+{
+    Opened o(pdf);
+    std::vector<PageBox> boxes;
+    for (auto& page : QPDFPageDocumentHelper(o.q).getAllPages()) boxes.push_back(boxOf(page));
+    return boxes;
+}
+
+std::string appendSignature(const std::string& pdf, const SignRequest& r)
+{
+    if (!r.sign) throw std::runtime_error("no signer");
+    QPDF q;
+    openOrThrow(q, pdf);
+    auto pages = QPDFPageDocumentHelper(q).getAllPages();
+    if (r.page < 0 || static_cast<size_t>(r.page) >= pages.size()) throw std::runtime_error("no such page");
+    QPDFPageObjectHelper& page = pages[static_cast<size_t>(r.page)];
+    QPDFObjectHandle pageObj = page.getObjectHandle();
+    const PageBox box = boxOf(page);
+
+    Update u(pdf, q);
+    const int sigNumber = u.allocate();
+    const int fieldNumber = u.allocate();
+    const int apNumber = u.allocate();
+    const int image = putImage(u, r.stamp);
+
+    // Signature value with room for the DER.
+    const std::string byteRangeHolder = "/ByteRange [0 0000000000 0000000000 0000000000]";
+    const std::string contentsHolder = "/Contents <" + std::string(r.signatureSpace * 2, '0') + ">";
+    std::string sig = "<< /Type /Sig /Filter /Adobe.PPKLite /SubFilter /adbe.pkcs7.detached " + byteRangeHolder +
+                      " " + contentsHolder + " /M " +
+                      QPDFObjectHandle::newString(r.signingTime.empty() ? nowPdfDate() : r.signingTime).unparse();
+    if (!r.signerName.empty()) sig += " /Name " + textString(r.signerName);
+    if (!r.reason.empty()) sig += " /Reason " + textString(r.reason);
+    sig += " >>";
+    u.put(sigNumber, 0, sig);
+
+    // Field name not taken yet.
+    const auto names = fieldNames(q);
+    int n = countInQpdf(q) + 1;
+    std::string fieldName;
+    do {
+        fieldName = "Signature" + std::to_string(n++);
+    } while (names.count(fieldName));
+
+    const double x0 = box.x0 + r.x, y0 = box.y0 + r.y;
+    const std::string rect = "[" + num(x0) + " " + num(y0) + " " + num(x0 + r.width) + " " + num(y0 + r.height) + "]";
+    u.put(fieldNumber, 0,
+          "<< /Type /Annot /Subtype /Widget /FT /Sig /F 132 /T " + QPDFObjectHandle::newString(fieldName).unparse() +
+              " /V " + ref(sigNumber) + " /P " + ref(pageObj) + " /Rect " + rect + " /AP << /N " + ref(apNumber) +
+              " >> >>");
+    const std::string apContent = "q " + num(r.width) + " 0 0 " + num(r.height) + " 0 0 cm /Im0 Do Q";
+    u.put(apNumber, 0,
+          Update::stream("<< /Type /XObject /Subtype /Form /BBox [0 0 " + num(r.width) + " " + num(r.height) +
+                             "] /Resources << /XObject << /Im0 " + ref(image) + " >> >> /Length " +
+                             std::to_string(apContent.size()) + " >>",
+                         apContent));
+
+    // The page lists the widget.
+    QPDFObjectHandle annots = pageObj.getKey("/Annots");
+    if (annots.isArray() && annots.isIndirect()) {
+        u.put(annots, "[ " + arrayItems(annots) + ref(fieldNumber) + " ]");
+    } else {
+        u.put(pageObj, dictText(pageObj, {{"/Annots", "[ " + arrayItems(annots) + ref(fieldNumber) + " ]"}}));
+    }
+    addFieldToForm(u, q, fieldNumber);
+
+    std::string out = u.write();
+
+    // Byte range around the contents, then the signature into its place.
+    const size_t sigAt = u.bodyStart(sigNumber);
+    const size_t brAt = out.find(byteRangeHolder, sigAt);
+    const size_t ctAt = out.find(contentsHolder, sigAt);
+    if (brAt == std::string::npos || ctAt == std::string::npos) throw std::runtime_error("signature placeholder lost");
+    const long long a = static_cast<long long>(ctAt + 10);  // the "<"
+    const long long b = a + static_cast<long long>(r.signatureSpace * 2 + 2);
+    const long long c = static_cast<long long>(out.size()) - b;
+    char range[64];
+    std::snprintf(range, sizeof range, "/ByteRange [0 %10lld %10lld %10lld]", a, b, c);
+    if (std::string_view(range).size() != byteRangeHolder.size()) throw std::runtime_error("byte range too large");
+    out.replace(brAt, byteRangeHolder.size(), range);
+    std::string signedData;
+    signedData.reserve(static_cast<size_t>(a + c));
+    signedData.append(out, 0, static_cast<size_t>(a));
+    signedData.append(out, static_cast<size_t>(b), static_cast<size_t>(c));
+    const std::string der = r.sign(signedData);
+    if (der.size() > r.signatureSpace) throw std::runtime_error("signature larger than its space");
+    static const char hex[] = "0123456789ABCDEF";
+    for (size_t i = 0; i < der.size(); ++i) {
+        out[static_cast<size_t>(a) + 1 + 2 * i] = hex[static_cast<unsigned char>(der[i]) >> 4];
+        out[static_cast<size_t>(a) + 2 + 2 * i] = hex[static_cast<unsigned char>(der[i]) & 15];
+    }
+    return out;
+}
+
+std::string appendWatermark(const std::string& pdf, const WatermarkRequest& r)
+{
+    QPDF q;
+    openOrThrow(q, pdf);
+    auto pages = QPDFPageDocumentHelper(q).getAllPages();
+    Update u(pdf, q);
+    const int image = putImage(u, r.image);
+    const int push = u.allocate();
+    u.put(push, 0, Update::stream("<< /Length 2 >>", "q\n"));
+    const double rad = r.angle * 3.14159265358979323846 / 180.0;
+    const double cs = std::cos(rad), sn = std::sin(rad);
+    std::set<QPDFObjGen> done;
+    for (auto& page : pages) {
+        QPDFObjectHandle pageObj = page.getObjectHandle();
+        if (!done.insert(pageObj.getObjGen()).second) continue;
+        const PageBox box = boxOf(page);
+
+        // A resource name the page does not use yet.
+        QPDFObjectHandle resources = page.getAttribute("/Resources", false);
+        QPDFObjectHandle xobjects = resources.isDictionary() ? resources.getKey("/XObject") : QPDFObjectHandle::newNull();
+        std::string name;
+        for (int i = 1;; ++i) {
+            name = "/VslWm" + std::to_string(i);
+            if (!xobjects.isDictionary() || !xobjects.hasKey(name)) break;
+        }
+        const std::string xobjectText = dictText(xobjects, {{name, ref(image)}});
+        const std::string resourcesText = dictText(resources, {{"/XObject", xobjectText}});
+
+        const double cx = box.x0 + box.width() / 2, cy = box.y0 + r.yOffset;
+        const std::string content = "Q\nq " + num(cs) + " " + num(sn) + " " + num(-sn) + " " + num(cs) + " " +
+                                    num(cx) + " " + num(cy) + " cm " + num(r.width) + " 0 0 " + num(r.height) + " " +
+                                    num(-r.width / 2) + " " + num(-r.height / 2) + " cm " + name + " Do Q\n";
+        const int mark = u.allocate();
+        u.put(mark, 0, Update::stream("<< /Length " + std::to_string(content.size()) + " >>", content));
+
+        QPDFObjectHandle contents = pageObj.getKey("/Contents");
+        std::string list = "[ " + ref(push) + " ";
+        if (contents.isArray())
+            list += arrayItems(contents);
+        else if (contents.isStream() || contents.isIndirect())
+            list += contents.unparse() + " ";
+        list += ref(mark) + " ]";
+        u.put(pageObj, dictText(pageObj, {{"/Contents", list}, {"/Resources", resourcesText}}));
+    }
+    return u.write();
+}
+
+std::vector<SignatureField> listSignatures(const std::string& pdf)
+{
+    Opened o(pdf);
+    std::vector<SignatureField> out;
+    QPDFObjectHandle acro = o.q.getRoot().getKey("/AcroForm");
+    if (!acro.isDictionary()) return out;
+    QPDFObjectHandle fields = acro.getKey("/Fields");
+    if (!fields.isArray()) return out;
+    std::set<QPDFObjGen> seen;
+    for (int i = 0; i < fields.getArrayNItems(); ++i)
+        visitFields(fields.getArrayItem(i), "", seen, [&](QPDFObjectHandle f, const std::string& type) {
+            QPDFObjectHandle v = f.getKey("/V");
+            if (type != "/Sig" || !v.isDictionary()) return;
+            SignatureField s;
+            if (f.getKey("/T").isString()) s.name = f.getKey("/T").getUTF8Value();
+            QPDFObjectHandle br = v.getKey("/ByteRange");
+            if (br.isArray())
+                for (int k = 0; k < br.getArrayNItems(); ++k)
+                    if (br.getArrayItem(k).isInteger()) s.byteRange.push_back(br.getArrayItem(k).getIntValue());
+            if (v.getKey("/Contents").isString()) s.contents = v.getKey("/Contents").getStringValue();
+            s.coversWholeFile = s.byteRange.size() == 4 &&
+                                s.byteRange[2] + s.byteRange[3] == static_cast<long long>(pdf.size());
+            out.push_back(std::move(s));
+        });
+    return out;
+}
+
+std::string removeLastSignature(const std::string& pdf)
+{
+    const int before = countSignaturesInMemory(pdf);
+    if (before == 0) throw std::runtime_error("the document carries no signature");
+    size_t end = pdf.size();
+    while (end > 0 && std::isspace(static_cast<unsigned char>(pdf[end - 1]))) --end;
+    const size_t last = pdf.rfind("%%EOF", end);
+    if (last == std::string::npos || last == 0) throw std::runtime_error("PDF without %%EOF");
+    const size_t previous = pdf.rfind("%%EOF", last - 1);
+    if (previous == std::string::npos) throw std::runtime_error("the signature is part of the original document");
+    size_t cut = previous + 5;
+    if (cut < pdf.size() && pdf[cut] == '\r') ++cut;
+    if (cut < pdf.size() && pdf[cut] == '\n') ++cut;
+    std::string older = pdf.substr(0, cut);
+    if (countSignaturesInMemory(older) != before - 1)
+        throw std::runtime_error("only the newest signature can be removed");
+    return older;
+}
+
+int countSignaturesInMemory(const std::string& pdf)
+{
+    Opened o(pdf);
+    return countInQpdf(o.q);
+}
+
+int countSignatures(const std::filesystem::path& path)
+{
+    QPDF q;
+    q.setSuppressWarnings(true);
+    q.processFile(path.string().c_str());
+    return countInQpdf(q);
+}
+
+}  // namespace softca::pdf

@@ -1,0 +1,228 @@
+#include "softca/SoftViewer.h"
+
+#include "platform/atomic_file.h"
+#include "platform/text_file.h"
+
+#include <QAction>
+#include <QBuffer>
+#include <QPdfDocument>
+#include <QPdfPageNavigator>
+#include <QPdfView>
+#include <QScrollBar>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <stdexcept>
+
+namespace softca {
+
+namespace {
+std::vector<std::string> split(const std::string& text, char sep)
+{
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (start <= text.size()) {
+        const size_t end = text.find(sep, start);
+        const std::string part = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (!part.empty()) parts.push_back(part);
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    return parts;
+}
+}  // namespace
+
+SoftViewer::SoftViewer(QWidget* parent) : QWidget(parent)
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    tools_ = new QToolBar(this);
+    tools_->setObjectName("tools");
+    view_ = new QPdfView(this);
+    view_->setObjectName("view");
+    document_ = new QPdfDocument(this);
+    view_->setDocument(document_);
+    view_->setPageMode(QPdfView::PageMode::SinglePage);
+    view_->setZoomMode(QPdfView::ZoomMode::FitToWidth);
+    layout->addWidget(tools_);
+    layout->addWidget(view_, 1);
+
+    addItem("上一页", [this] {
+        if (currentPage() > 0) goTo(currentPage() - 1, 0);
+    });
+    addItem("下一页", [this] {
+        if (currentPage() + 1 < pageCount()) goTo(currentPage() + 1, 0);
+    });
+    addItem("适合宽度", [this] { view_->setZoomMode(QPdfView::ZoomMode::FitToWidth); });
+    addItem("适合页面", [this] { view_->setZoomMode(QPdfView::ZoomMode::FitInView); });
+}
+
+SoftViewer::~SoftViewer()
+{
+    view_->setDocument(nullptr);
+    document_->close();
+}
+
+void SoftViewer::open(const std::string& path)
+{
+    std::string bytes = platform::readFileBytes(path);
+    if (bytes.compare(0, 5, "%PDF-") != 0 && bytes.find("%PDF-") > 1024)
+        throw std::runtime_error("not a PDF document: " + path);
+    path_ = path;
+    bytes_ = std::move(bytes);
+    load(0);
+    markSaved();
+}
+
+void SoftViewer::close()
+{
+    document_->close();
+    buffer_.reset();
+    path_.clear();
+    bytes_.clear();
+    savedPath_.clear();
+    dirty_ = false;
+}
+
+void SoftViewer::setBytes(std::string bytes)
+{
+    const int page = currentPage();
+    bytes_ = std::move(bytes);
+    dirty_ = true;
+    load(page);
+}
+
+void SoftViewer::saveTo(const std::string& path)
+{
+    if (path.empty()) throw std::runtime_error("no file to save to");
+    if (!dirty_ && path == savedPath_ && savedBytes_ == bytes_.size()) return;
+    platform::writeFileAtomic(path, bytes_);
+    if (path == path_) markSaved();
+}
+
+void SoftViewer::load(int keepPage)
+{
+    document_->close();
+    buffer_ = std::make_unique<QBuffer>();
+    buffer_->setData(QByteArray(bytes_.data(), static_cast<qsizetype>(bytes_.size())));
+    buffer_->open(QIODevice::ReadOnly);
+    document_->load(buffer_.get());
+    if (document_->status() == QPdfDocument::Status::Error)
+        throw std::runtime_error("the viewer cannot show the document");
+    goTo(std::min(keepPage, std::max(0, pageCount() - 1)), 0);
+}
+
+int SoftViewer::pageCount() const { return document_->pageCount(); }
+
+int SoftViewer::currentPage() const
+{
+    if (pageCount() <= 0) return 0;
+    return std::max(0, view_->pageNavigator()->currentPage());
+}
+
+double SoftViewer::pageHeight(int page) const
+{
+    const QSizeF size = document_->pagePointSize(page);
+    return size.height() > 0 ? size.height() : 842.0;
+}
+
+double SoftViewer::currentOffset() const
+{
+    const QScrollBar* bar = view_->verticalScrollBar();
+    const double total = static_cast<double>(bar->maximum()) + bar->pageStep();
+    if (total <= 0 || bar->maximum() <= 0) return 0;
+    return pageHeight(currentPage()) * bar->value() / total;
+}
+
+void SoftViewer::goTo(int page, double offsetPoints)
+{
+    if (pageCount() <= 0) return;
+    page = std::clamp(page, 0, pageCount() - 1);
+    view_->pageNavigator()->jump(page, QPointF(0, offsetPoints), 0);
+    QScrollBar* bar = view_->verticalScrollBar();
+    const double total = static_cast<double>(bar->maximum()) + bar->pageStep();
+    if (bar->maximum() > 0) bar->setValue(static_cast<int>(std::lround(offsetPoints / pageHeight(page) * total)));
+}
+
+QAction* SoftViewer::addItem(const std::string& caption, std::function<void()> onTrigger)
+{
+    auto it = items_.find(caption);
+    if (it != items_.end()) return it->second;
+    QAction* a = tools_->addAction(QString::fromStdString(caption));
+    a->setObjectName(QString::fromStdString(caption));
+    connect(a, &QAction::triggered, this, [f = std::move(onTrigger)] {
+        if (f) f();
+    });
+    items_[caption] = a;
+    return a;
+}
+
+void SoftViewer::setItemsState(const std::string& captions, int state)
+{
+    for (const auto& caption : split(captions, ';')) {
+        QAction* a = item(caption);
+        if (!a) a = addItem(caption, nullptr);
+        a->setVisible(state != 2);
+        a->setEnabled(state != 0 && state != 2);
+    }
+}
+
+bool SoftViewer::itemEnabled(const std::string& caption) const
+{
+    QAction* a = item(caption);
+    return a && a->isEnabled();
+}
+
+bool SoftViewer::itemVisible(const std::string& caption) const
+{
+    QAction* a = item(caption);
+    return a && a->isVisible();
+}
+
+QAction* SoftViewer::item(const std::string& caption) const
+{
+    auto it = items_.find(caption);
+    return it == items_.end() ? nullptr : it->second;
+}
+
+QAction* SoftViewer::addButton(int number, const std::string& caption, const QIcon& icon,
+                               std::function<void()> onTrigger)
+{
+    QAction* a = tools_->addAction(icon, QString::fromStdString(caption));
+    a->setObjectName(QString::number(number));
+    connect(a, &QAction::triggered, this, [f = std::move(onTrigger)] {
+        if (f) f();
+    });
+    if (auto old = buttons_.find(number); old != buttons_.end()) {
+        tools_->removeAction(old->second);
+        old->second->deleteLater();
+    }
+    buttons_[number] = a;
+    return a;
+}
+
+void SoftViewer::setButtonsState(const std::string& numbers, int state)
+{
+    for (const auto& n : split(numbers, ';')) {
+        try {
+            if (QAction* a = button(std::stoi(n))) a->setEnabled(state != 0);
+        } catch (const std::exception&) {
+        }
+    }
+}
+
+bool SoftViewer::buttonEnabled(int number) const
+{
+    QAction* a = button(number);
+    return a && a->isEnabled();
+}
+
+QAction* SoftViewer::button(int number) const
+{
+    auto it = buttons_.find(number);
+    return it == buttons_.end() ? nullptr : it->second;
+}
+
+}  // namespace softca

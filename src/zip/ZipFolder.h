@@ -1,0 +1,15 @@
+#pragma once
+// The one entry point of the bid pipelines into the archive engine.
+#include <cstdint>
+#include <filesystem>
+
+namespace zip {
+
+// Packs every file lying directly in `folder` into `zipPath` (parts of `partSize` bytes when
+// it is not 0: base.zip.z01, ..., the last part named base.zip, and base.zfc with two or
+// more parts), or, with `unzip`, extracts the archive at `zipPath` into `folder`.
+// True on success; false when anything failed (an entry that could not be extracted counts).
+bool ZipOrUnzipFolder(bool unzip, std::int64_t partSize, const std::filesystem::path& zipPath,
+                      const std::filesystem::path& folder);
+
+}  // namespace zip

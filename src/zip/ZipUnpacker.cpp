@@ -1,0 +1,813 @@
+#include "zip/ZipUnpacker.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QString>
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include "platform/dialogs.h"
+#include "zip/ArchiveFiles.h"
+#include "zip/ZipUtils.h"
+
+namespace zip {
+
+std::uint32_t UpdateCRC(std::uint32_t crc, const void* data, std::size_t n)
+{
+    // zlib works on the complemented form.
+    std::uint32_t z = ~crc;
+    const auto* p = static_cast<const Bytef*>(data);
+    while (n > 0) {
+        const uInt chunk = static_cast<uInt>(std::min<std::size_t>(n, 1u << 30));
+        z = static_cast<std::uint32_t>(::crc32(z, p, chunk));
+        p += chunk;
+        n -= chunk;
+    }
+    return ~z;
+}
+
+namespace {
+
+constexpr std::int64_t kBlock = 32768;
+
+bool hasGuiApplication() { return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr; }
+
+std::string lowerName(const TZipHeaderInfo& e) { return LowerCase(e.directory + e.filename); }
+
+bool endsWithZip(const std::string& s)
+{
+    return s.size() >= 4 && LowerCase(s.substr(s.size() - 4)) == ".zip";
+}
+
+// An entry name that could reach outside the target folder.
+bool unsafeName(const TZipHeaderInfo& e)
+{
+    const std::string full = e.directory + e.filename;
+    if (full.find('\0') != std::string::npos) return true;
+    if (!full.empty() && (full[0] == '\\' || full[0] == '/')) return true;
+    if (full.size() >= 2 && full[1] == ':') return true;
+    size_t start = 0;
+    while (start <= full.size()) {
+        size_t sep = full.find_first_of("\\/", start);
+        if (sep == std::string::npos) sep = full.size();
+        const std::string part = full.substr(start, sep - start);
+        if (part == "..") return true;
+        start = sep + 1;
+    }
+    return e.filename == "." || e.filename == "..";
+}
+
+bool isInside(const std::string& folder, const std::string& root)
+{
+    char a[PATH_MAX], b[PATH_MAX];
+    if (!::realpath(folder.c_str(), a) || !::realpath(root.c_str(), b)) return false;
+    const std::string f = a, r = b;
+    if (f == r) return true;
+    const std::string rs = r == "/" ? r : r + "/";
+    return f.compare(0, rs.size(), rs) == 0;
+}
+
+class Fd {
+public:
+    explicit Fd(int fd = -1) : fd_(fd) {}
+    ~Fd() { close(); }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    void reset(int fd)
+    {
+        close();
+        fd_ = fd;
+    }
+    int get() const { return fd_; }
+    bool close()
+    {
+        if (fd_ < 0) return true;
+        const int r = ::close(fd_);
+        fd_ = -1;
+        return r == 0;
+    }
+
+private:
+    int fd_;
+};
+
+bool writeAll(int fd, const std::uint8_t* p, std::size_t n)
+{
+    while (n > 0) {
+        const ssize_t w = ::write(fd, p, n);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return false;
+        p += w;
+        n -= static_cast<std::size_t>(w);
+    }
+    return true;
+}
+
+}  // namespace
+
+TZipUnpacker::TZipUnpacker() : files_(std::make_unique<TSortedZip>(dupError)) {}
+
+TZipUnpacker::~TZipUnpacker() = default;
+
+void TZipUnpacker::Assign(const TZipUnpacker& o)
+{
+    SetZipName(o.zipName_);
+    destDir_ = o.destDir_;
+    rootDir_ = o.rootDir_;
+    RelativePathList = o.RelativePathList;
+    sortMode_ = o.sortMode_;
+    RecreateDirs = o.RecreateDirs;
+    OverwriteMode = o.OverwriteMode;
+    FilesList = o.FilesList;
+    DoAll = o.DoAll;
+    IncompleteZipMode = o.IncompleteZipMode;
+    KeepZipOpen = o.KeepZipOpen;
+    DoProcessMessages = o.DoProcessMessages;
+    RetainAttributes = o.RetainAttributes;
+    ReplaceReadOnly = o.ReplaceReadOnly;
+    FlushFilesOnClose = o.FlushFilesOnClose;
+    BlockMode = o.BlockMode;
+    OEMConvert = o.OEMConvert;
+    OnStartUnZipInfo = o.OnStartUnZipInfo;
+    OnStartUnZip = o.OnStartUnZip;
+    OnEndUnZip = o.OnEndUnZip;
+    OnPromptForOverwrite = o.OnPromptForOverwrite;
+    OnSkippingFile = o.OnSkippingFile;
+    OnBadPassword = o.OnBadPassword;
+    OnBadCRC = o.OnBadCRC;
+    OnInCompleteZip = o.OnInCompleteZip;
+    OnGetNextDisk = o.OnGetNextDisk;
+    OnUnZipComplete = o.OnUnZipComplete;
+    OnFilePercentDone = o.OnFilePercentDone;
+    OnTotalPercentDone = o.OnTotalPercentDone;
+    OnDecrypt = o.OnDecrypt;
+    OnFileNameForSplitPart = o.OnFileNameForSplitPart;
+    OnHandleMessage = o.OnHandleMessage;
+}
+
+void TZipUnpacker::SetZipName(const std::string& nameIn)
+{
+    std::string name = nameIn;
+    if (name == zipName_ && !name.empty() && name.back() != '?') return;  // file names are case-sensitive here
+    if (!name.empty() && name.back() == '?') {
+        QString chosen;
+        if (hasGuiApplication()) {
+            std::string start = name.substr(0, name.size() - 1);
+            if (!DirExists(start)) start = "/";
+            chosen = QFileDialog::getOpenFileName(nullptr, QString::fromStdString(LoadZipStr(176)),
+                                                  QString::fromStdString(start),
+                                                  "Zip Files (*.zip);;SFX Files (*.exe);;Jar Files (*.jar);;All Files (*)");
+        }
+        if (chosen.isEmpty()) throw EUserCanceled(LoadZipStr(186));
+        name = chosen.toStdString();
+    }
+    zipName_ = name;
+    baseName_ = endsWithZip(name) ? name.substr(0, name.size() - 4) : name;
+    dropDirectory();
+    closeArchive();
+}
+
+void TZipUnpacker::SetDestDir(const std::string& dirIn)
+{
+    std::string dir = dirIn;
+    if (dir == "?") {
+        QString chosen;
+        if (hasGuiApplication()) {
+            const std::string start = DirExists(destDir_) ? destDir_ : std::string(".");
+            chosen = QFileDialog::getExistingDirectory(nullptr, QString(), QString::fromStdString(start));
+        }
+        if (chosen.isEmpty()) throw EUserCanceled(LoadZipStr(178));
+        dir = chosen.toStdString();
+    }
+    destDir_ = StripTrailingBackslash(dir);
+}
+
+void TZipUnpacker::SetRootDir(const std::string& dir)
+{
+    rootDir_ = dir;
+    if (!rootDir_.empty() && rootDir_.back() != '/') rootDir_ += '/';
+    RelativePathList.clear();
+    if (!rootDir_.empty()) RelativePathList.push_back(rootDir_);
+}
+
+void TZipUnpacker::SetSortMode(TZipSortMode mode)
+{
+    if (mode == sortMode_) return;
+    sortMode_ = mode;
+    if (directoryLoaded_) buildSortedView();
+}
+
+void TZipUnpacker::buildSortedView()
+{
+    if (sorted_) {
+        sorted_->SetOwnsObjects(false);
+        sorted_.reset();
+    }
+    if (sortMode_ == ByNone) return;
+    sorted_ = std::make_unique<TSortedZip>(dupAccept);
+    sorted_->SetOwnsObjects(false);
+    sorted_->SortMode = sortMode_;
+    sorted_->SetCapacity(files_->Count());
+    for (int i = 0; i < files_->Count(); ++i) sorted_->Add(files_->Get(i));
+}
+
+TSortedZip& TZipUnpacker::view() { return sorted_ ? *sorted_ : *files_; }
+
+void TZipUnpacker::dropDirectory()
+{
+    if (sorted_) {
+        sorted_->SetOwnsObjects(false);
+        sorted_.reset();
+    }
+    files_ = std::make_unique<TSortedZip>(dupError);
+    ecrec_.ResetEndRecord();
+    directoryLoaded_ = false;
+    numberOfParts_ = 1;
+    curPart_ = 0;
+}
+
+void TZipUnpacker::closeArchive() { stream_.reset(); }
+
+void TZipUnpacker::openArchive()
+{
+    if (!stream_) stream_ = std::make_unique<TLFNFileStream>(zipName_, BufferSize, false, fmOpenRead | fmShareDenyWrite);
+}
+
+bool TZipUnpacker::yield()
+{
+    if (!DoProcessMessages) return false;
+    return YieldProcess();
+}
+
+int TZipUnpacker::DoHandleMessage(int id, const std::string& msg1, const std::string& msg2, std::uint32_t flags)
+{
+    int ret = IDOK;
+    if (OnHandleMessage) {
+        OnHandleMessage(*this, id, msg1, msg2, flags, ret);
+        return ret;
+    }
+    platform::Buttons b = platform::Buttons::Ok;
+    if (flags == MB_OKCANCEL) b = platform::Buttons::OkCancel;
+    if (flags == MB_YESNO) b = platform::Buttons::YesNo;
+    switch (platform::messageBox(msg1, msg2, b)) {
+    case platform::Reply::Ok: return IDOK;
+    case platform::Reply::Cancel: return IDCANCEL;
+    case platform::Reply::Yes: return IDYES;
+    case platform::Reply::No: return IDNO;
+    }
+    return IDCANCEL;
+}
+
+std::string TZipUnpacker::DefaultFileNameForSplitPart(int partNum, TSplitPartType type) const
+{
+    char num[16];
+    if (BlockMode == bmClassic) {
+        std::snprintf(num, sizeof num, ".%3.3d", partNum);
+        return baseName_ + num;
+    }
+    if (type == spLast) return baseName_ + ".zip";
+    std::snprintf(num, sizeof num, ".zip.z%2.2d", partNum);
+    return baseName_ + num;
+}
+
+std::string TZipUnpacker::DoFileNameForSplitPart(int partNum, TSplitPartType type)
+{
+    std::string name = DefaultFileNameForSplitPart(partNum, type);
+    if (OnFileNameForSplitPart) OnFileNameForSplitPart(*this, name, partNum, type);
+    return name;
+}
+
+void TZipUnpacker::OpenPart(int n)
+{
+    closeArchive();
+    std::string name;
+    if (GetMultiMode() == mmBlocks || GetMultiMode() == mmSpan) {
+        const TSplitPartType type = n == 1 ? spFirst : (n == numberOfParts_ ? spLast : spMiddle);
+        name = DoFileNameForSplitPart(n, type);
+        if (!OnFileNameForSplitPart && !FileExists(name) && BlockMode == bmStandard && type != spLast) {
+            // Parts renamed to the common form: base.z01, base.z02, ...
+            char num[16];
+            std::snprintf(num, sizeof num, ".z%2.2d", n);
+            if (FileExists(baseName_ + num)) name = baseName_ + num;
+        }
+        if (OnGetNextDisk && GetMultiMode() == mmSpan) {
+            OnGetNextDisk(*this, n, name);
+            if (name.empty()) throw EUserCanceled("User canceled loading new disk.");
+        }
+    } else {
+        name = zipName_;
+    }
+    stream_ = std::make_unique<TLFNFileStream>(name, BufferSize, false, fmOpenRead | fmShareDenyNone);
+    curPart_ = n - 1;
+    archiveDate_ = FileDateOf(name);
+}
+
+void TZipUnpacker::ensureDirectory()
+{
+    if (directoryLoaded_) {
+        if (FileDateOf(zipName_) == archiveDate_) return;
+    }
+    readZip();
+}
+
+void TZipUnpacker::readZip()
+{
+    dropDirectory();
+    closeArchive();
+    archiveDate_ = FileDateOf(zipName_);
+    bool found = false;
+    bool fromConfig = false;
+    std::unique_ptr<TLFNFileStream> config;
+    if (FileExists(zipName_)) {
+        openArchive();
+        found = ecrec_.FindEndRecord(*stream_);
+        if (found && ecrec_.ThisDisk() < ecrec_.StartDisk()) found = false;
+    }
+    if (!found) {
+        std::string zfc = baseName_ + ".zfc";
+        if (!endsWithZip(zipName_)) {
+            const size_t dot = zipName_.find_last_of('.');
+            const size_t slash = zipName_.find_last_of('/');
+            zfc = (dot != std::string::npos && (slash == std::string::npos || dot > slash) ? zipName_.substr(0, dot)
+                                                                                           : zipName_) +
+                  ".zfc";
+        }
+        if (FileExists(zfc)) {
+            config = std::make_unique<TLFNFileStream>(zfc, BufferSize, false, fmOpenRead | fmShareDenyNone);
+            if (ecrec_.FindEndRecord(*config)) {
+                found = true;
+                fromConfig = true;
+            }
+        }
+    }
+    if (!found) {
+        TIncompleteZipMode mode = IncompleteZipMode;
+        if (OnInCompleteZip) OnInCompleteZip(*this, mode);
+        if (mode == izAssumeNotAZip) throw ENotAZipFile(LoadZipStr(183));
+        if (mode == izAssumeMulti) throw EIncompleteZip(LoadZipStr(182));
+        if (!stream_ || !localHeaderScan()) {
+            dropDirectory();
+            throw EBadZipFile(LoadZipStr(183));
+        }
+        directoryLoaded_ = true;
+        buildSortedView();
+        return;
+    }
+    const std::uint32_t thisDisk = ecrec_.ThisDisk();
+    curPart_ = fromConfig ? 0 : static_cast<int>(thisDisk);
+    if (thisDisk != 0) {
+        if (GetMultiMode() == mmNone) SetMultiMode(mmBlocks);
+    } else {
+        SetMultiMode(mmNone);
+    }
+    const bool multi = GetMultiMode() != mmNone;
+    numberOfParts_ = static_cast<int>(thisDisk) + 1;
+    const std::uint64_t total = ecrec_.TotalEntries();
+    TStream* s = nullptr;
+    if (total > 0) {
+        if (fromConfig) {
+            config->Seek(0, soBeginning);
+            s = config.get();
+        } else {
+            if (multi && ecrec_.StartDisk() != static_cast<std::uint32_t>(curPart_))
+                OpenPart(static_cast<int>(ecrec_.StartDisk()) + 1);
+            s = stream_.get();
+            s->Seek(static_cast<std::int64_t>(ecrec_.CentralOffset()), soBeginning);
+        }
+    }
+    std::function<TStream*()> nextPart;
+    if (multi && !fromConfig)
+        nextPart = [this]() -> TStream* {
+            if (curPart_ + 2 > numberOfParts_) return nullptr;
+            OpenPart(curPart_ + 2);
+            return stream_.get();
+        };
+    files_->SetCapacity(static_cast<std::int32_t>(std::min<std::uint64_t>(total, 1u << 20)));
+    for (std::uint64_t i = 0; i < total; ++i) {
+        yield();
+        auto entry = std::make_unique<TZipHeaderInfo>(OEMConvert);
+        if (!entry->ReadCentralRecord(s, nextPart)) {
+            if (multi || !localHeaderScan()) {
+                dropDirectory();
+                throw EBadZipFile(LoadZipStr(183));
+            }
+            break;
+        }
+        // Skip the extra field; keep the comment.
+        if (entry->Cextrafield_length) s->Seek(entry->Cextrafield_length, soCurrent);
+        if (entry->filecomment_length) {
+            std::string c(entry->filecomment_length, '\0');
+            s->Read(c.data(), entry->filecomment_length);
+            entry->SetFileComment(c);
+        }
+        try {
+            files_->Add(entry.get());
+            entry.release();
+        } catch (const EListError&) {
+            // Two entries at the same place: the archive is damaged.
+            dropDirectory();
+            throw EBadZipFile(LoadZipStr(183));
+        }
+    }
+    if (multi) {
+        // Extraction opens the parts that entries need.
+        closeArchive();
+        curPart_ = static_cast<int>(thisDisk);
+    }
+    directoryLoaded_ = true;
+    buildSortedView();
+    if (!KeepZipOpen) closeArchive();
+}
+
+bool TZipUnpacker::localHeaderScan()
+{
+    TStream& s = *stream_;
+    const std::int64_t size = s.Size();
+    std::int64_t pos = (zipName_.size() >= 4 && LowerCase(zipName_.substr(zipName_.size() - 4)) == ".exe") ? 14000 : 0;
+    std::uint8_t b[6];
+    bool start = false;
+    while (pos + 6 <= size) {
+        s.Seek(pos, soBeginning);
+        if (s.Read(b, 6) != 6) break;
+        if (GetU32(b) == LOCSIG && b[5] < 10) {
+            start = true;
+            break;
+        }
+        ++pos;
+        if (pos % 10240 == 0) yield();
+    }
+    if (!start) return false;
+    files_ = std::make_unique<TSortedZip>(dupError);
+    s.Seek(pos, soBeginning);
+    int found = 0;
+    for (;;) {
+        auto e = std::make_unique<TZipHeaderInfo>(OEMConvert);
+        if (!e->ReadLocalRecord(s)) break;
+        std::int64_t next = s.Position() + e->Lextrafield_length + static_cast<std::int64_t>(e->CompressedSize());
+        if (e->HasDataDescriptor()) next += 16;
+        if (next > size) break;
+        e->internal_file_attributes = 0;
+        e->external_file_attributes = 0x20;
+        try {
+            files_->Add(e.get());
+            e.release();
+        } catch (const EListError&) {
+            break;
+        }
+        ++found;
+        s.Seek(next, soBeginning);
+    }
+    if (found == 0) return false;
+    ecrec_.ResetEndRecord();
+    ecrec_.SetTotalEntries(static_cast<std::uint64_t>(found));
+    ecrec_.SetEntriesThisDisk(static_cast<std::uint64_t>(found));
+    ecrec_.SetCentralOffset(static_cast<std::uint64_t>(s.Position()));
+    numberOfParts_ = 1;
+    return true;
+}
+
+void TZipUnpacker::checkIndex(int index)
+{
+    ensureDirectory();
+    if (index < 0 || index >= view().Count()) {
+        std::string t = LoadZipStr(179);
+        t.replace(t.find("%d"), 2, std::to_string(index));
+        throw EListError(t);
+    }
+}
+
+int TZipUnpacker::EntryCount()
+{
+    ensureDirectory();
+    return view().Count();
+}
+
+const TZipHeaderInfo& TZipUnpacker::Entry(int index)
+{
+    checkIndex(index);
+    return *view().At(index);
+}
+
+std::string TZipUnpacker::EntryFileName(int index)
+{
+    checkIndex(index);
+    const TZipHeaderInfo& e = *view().At(index);
+    std::string name = e.directory + e.filename;
+    BackslashToSlash(name);
+    return name;
+}
+
+std::time_t TZipUnpacker::EntryDateTime(int index)
+{
+    checkIndex(index);
+    const std::uint32_t stamp = view().At(index)->last_mod_file_date_time;
+    const std::time_t t = DosToDateTime(stamp);
+    return t == static_cast<std::time_t>(-1) ? std::time(nullptr) : t;
+}
+
+std::string TZipUnpacker::EntryComment(int index)
+{
+    checkIndex(index);
+    return view().At(index)->FileComment().value_or(std::string());
+}
+
+void TZipUnpacker::SetEntryComment(int index, const std::string& comment)
+{
+    checkIndex(index);
+    view().At(index)->SetFileComment(comment);
+    ecrec_.modified = true;
+}
+
+std::string TZipUnpacker::ArchiveComment()
+{
+    ensureDirectory();
+    return ecrec_.Comment().value_or(std::string());
+}
+
+void TZipUnpacker::SetArchiveComment(const std::string& comment)
+{
+    ensureDirectory();
+    ecrec_.SetComment(comment);
+    ecrec_.modified = true;
+}
+
+// ---- extraction
+
+void TZipUnpacker::readCompressed(std::uint8_t* buf, std::int64_t n)
+{
+    std::int64_t done = 0;
+    while (done < n) {
+        const std::int64_t got = stream_->Read(buf + done, n - done);
+        done += got;
+        if (done >= n) break;
+        if (GetMultiMode() == mmNone || curPart_ + 1 >= numberOfParts_) throw EFatalUnzipError(LoadZipStr(194));
+        OpenPart(curPart_ + 2);
+    }
+}
+
+void TZipUnpacker::readEntryData(TZipHeaderInfo& e, int fd, std::uint32_t& crc)
+{
+    const std::uint64_t usize = e.UncompressedSize();
+    std::int64_t remaining = static_cast<std::int64_t>(e.CompressedSize());
+    std::uint64_t written = 0;
+    auto output = [&](const std::uint8_t* p, std::size_t n) {
+        if (written + n > usize) throw EBiggerThanUncompressed(LoadZipStr(199));
+        if (!writeAll(fd, p, n)) throw ECantWriteUCF(LoadZipStr(207));
+        crc = UpdateCRC(crc, p, n);
+        written += n;
+        doneBytes_ += static_cast<std::int64_t>(n);
+        if (OnFilePercentDone) OnFilePercentDone(*this, PercentOf(static_cast<std::int64_t>(written), static_cast<std::int64_t>(usize)));
+        if (OnTotalPercentDone) OnTotalPercentDone(*this, PercentOf(doneBytes_, totalBytes_));
+    };
+    if (e.compression_method == 0) {
+        while (remaining > 0) {
+            yield();
+            const std::int64_t n = std::min(kBlock, remaining);
+            readCompressed(inBuf_.data(), n);
+            output(inBuf_.data(), static_cast<std::size_t>(n));
+            remaining -= n;
+        }
+        return;
+    }
+    z_stream zs {};
+    if (inflateInit2(&zs, -MAX_WBITS) != Z_OK) throw EZCompressionError("error");
+    struct Guard {
+        z_stream* z;
+        ~Guard() { inflateEnd(z); }
+    } guard{&zs};
+    int r = Z_OK;
+    while (r != Z_STREAM_END) {
+        if (zs.avail_in == 0) {
+            if (remaining <= 0) throw EZCompressionError("error");
+            const std::int64_t n = std::min(kBlock, remaining);
+            readCompressed(inBuf_.data(), n);
+            remaining -= n;
+            zs.next_in = inBuf_.data();
+            zs.avail_in = static_cast<uInt>(n);
+        }
+        zs.next_out = outBuf_.data();
+        zs.avail_out = static_cast<uInt>(outBuf_.size());
+        r = inflate(&zs, Z_NO_FLUSH);
+        if (r < 0 && r != Z_BUF_ERROR) throw EZCompressionError("error");
+        if (r == Z_NEED_DICT) throw EZCompressionError("error");
+        const std::size_t have = outBuf_.size() - zs.avail_out;
+        if (have) output(outBuf_.data(), have);
+        yield();
+    }
+}
+
+bool TZipUnpacker::extractEntry(int index, TZipHeaderInfo& source)
+{
+    TZipHeaderInfo e;
+    e.Assign(source);
+    auto skip = [&](TSkipReason reason, const std::string& name) {
+        bool retry = false;
+        if (OnSkippingFile) OnSkippingFile(*this, reason, name, index, retry);
+        totalBytes_ -= static_cast<std::int64_t>(e.UncompressedSize());
+        return false;
+    };
+    const std::string dest = destDir_.empty() ? std::string(".") : destDir_;
+    if (unsafeName(e)) return skip(srCreateError, e.directory + e.filename);
+
+    std::string folder = dest + "/";
+    if (RecreateDirs && !e.directory.empty()) {
+        std::string dir = e.directory;
+        for (const std::string& prefixIn : RelativePathList) {
+            std::string prefix = prefixIn;
+            SlashToBackslash(prefix);
+            if (!prefix.empty() && prefix.back() != '\\') prefix += '\\';
+            if (!prefix.empty() && dir.size() >= prefix.size() && CompareTextAscii(dir.substr(0, prefix.size()), prefix) == 0) {
+                dir = dir.substr(prefix.size());
+                break;
+            }
+        }
+        BackslashToSlash(dir);
+        folder += dir;
+    }
+
+    if (e.filename.empty()) {
+        if (RecreateDirs) {
+            ForceDirectories(folder);
+            if (!isInside(folder, dest)) return skip(srCreateError, folder);
+        }
+        return true;
+    }
+
+    std::string target = folder + e.filename;
+    bool skipIt = false;
+    if (OnStartUnZip) OnStartUnZip(*this, index, target, skipIt);
+    if (skipIt) return skip(srSkippedInStartZip, target);
+    const std::string targetFolder = ExtractFilePath(target);
+    if (!targetFolder.empty()) ForceDirectories(targetFolder);
+    if (!OnStartUnZip && !isInside(targetFolder.empty() ? std::string(".") : targetFolder, dest))
+        return skip(srCreateError, target);
+
+    if (e.Encrypted()) return skip(srBadPassword, target);
+
+    struct stat st {};
+    if (::lstat(target.c_str(), &st) == 0) {
+        bool overwrite = true;
+        const std::time_t fileTime = st.st_mtime;
+        const std::time_t entryTime = DosToDateTime(e.last_mod_file_date_time);
+        switch (OverwriteMode) {
+        case Always: overwrite = true; break;
+        case Never: overwrite = false; break;
+        case ifNewer: overwrite = entryTime > fileTime; break;
+        case ifOlder: overwrite = entryTime < fileTime; break;
+        case Prompt:
+            if (OnPromptForOverwrite) {
+                overwrite = false;
+                OnPromptForOverwrite(*this, overwrite, index, target);
+            } else {
+                overwrite = DoHandleMessage(196, LoadZipStr(195) + e.filename + "?", LoadZipStr(196), MB_YESNO) == IDYES;
+            }
+            break;
+        }
+        if (!overwrite) return skip(srNoOverwrite, target);
+        if (S_ISLNK(st.st_mode)) ::unlink(target.c_str());  // replace the link, never write through it
+    }
+
+    Fd out(::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666));
+    if (out.get() < 0 && ReplaceReadOnly && (errno == EACCES || errno == EPERM)) {
+        ::chmod(target.c_str(), 0666);
+        out.reset(::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666));
+    }
+    if (out.get() < 0) return skip(srCreateError, target);
+
+    // Position at the entry's data.
+    const int disk = static_cast<int>(e.DiskNumberStart());
+    if (GetMultiMode() != mmNone) {
+        if (!stream_ || disk != curPart_) OpenPart(disk + 1);
+    } else {
+        openArchive();
+    }
+    stream_->Seek(static_cast<std::int64_t>(e.RelativeOffset()), soBeginning);
+    std::uint8_t lh[LocalHeaderFixed];
+    readCompressed(lh, LocalHeaderFixed);
+    if (GetU32(lh) != LOCSIG) {
+        out.close();
+        ::unlink(target.c_str());
+        throw EBadZipFile(LoadZipStr(183));
+    }
+    stream_->Seek(GetU16(lh + 26) + GetU16(lh + 28), soCurrent);
+
+    if (e.compression_method != 0 && e.compression_method != 8) {
+        out.close();
+        ::unlink(target.c_str());
+        DoHandleMessage(197, LoadZipStr(197), LoadZipStr(198), MB_OK);
+        totalBytes_ -= static_cast<std::int64_t>(e.UncompressedSize());
+        return false;
+    }
+
+    std::uint32_t crc = 0xFFFFFFFFu;
+    try {
+        readEntryData(e, out.get(), crc);
+    } catch (const EBiggerThanUncompressed&) {
+        out.close();
+        ::unlink(target.c_str());
+        return false;
+    } catch (...) {
+        out.close();
+        ::unlink(target.c_str());
+        throw;
+    }
+    if (FlushFilesOnClose) ::fsync(out.get());
+    if (!out.close()) {
+        ::unlink(target.c_str());
+        throw ECantWriteUCF(LoadZipStr(207));
+    }
+    crc = ~crc;
+    if (crc != e.crc32) {
+        ::unlink(target.c_str());
+        if (OnBadCRC) OnBadCRC(*this, crc, e.crc32, index);
+        return false;
+    }
+    SetFileDate(target, e.last_mod_file_date_time);
+    if (RetainAttributes && (e.external_file_attributes & faReadOnly) && (e.version_made_by >> 8) != 3)
+        ::chmod(target.c_str(), 0444 & ~::umask(::umask(0)));
+    if (OnEndUnZip) OnEndUnZip(*this, index, target);
+    return true;
+}
+
+int TZipUnpacker::UnZip()
+{
+    if (destDir_ == "?") return 0;
+    failed_ = 0;
+    try {
+        ensureDirectory();
+    } catch (const EIncompleteZip&) {
+        closeArchive();
+        if (!OnInCompleteZip) throw;
+        ensureDirectory();
+    }
+    const bool keepOpen = KeepZipOpen;
+    KeepZipOpen = true;
+    inBuf_.assign(kBlock, 0);
+    outBuf_.assign(kBlock, 0);
+    const std::string dest = destDir_.empty() ? std::string(".") : destDir_;
+    if (!DirExists(dest)) ForceDirectories(dest);
+
+    const TZipSortMode savedSort = sortMode_;
+    if (GetMultiMode() != mmNone && sortMode_ != ByNone) SetSortMode(ByNone);
+    std::vector<std::string> masks;
+    for (std::string m : FilesList) {
+        SlashToBackslash(m);
+        masks.push_back(LowerCase(m));
+    }
+    TSortedZip& list = view();
+    int selected = 0;
+    totalBytes_ = 0;
+    doneBytes_ = 0;
+    for (int i = 0; i < list.Count(); ++i) {
+        TZipHeaderInfo& e = *list.At(i);
+        e.Selected = 0;
+        if (e.filename.empty() && !RecreateDirs) continue;
+        bool take = DoAll;
+        if (!take) {
+            const std::string name = lowerName(e);
+            take = std::any_of(masks.begin(), masks.end(), [&](const std::string& m) { return IsPatternMatch(m, name); });
+        }
+        if (take) {
+            e.Selected = 1;
+            ++selected;
+            totalBytes_ += static_cast<std::int64_t>(e.UncompressedSize());
+        }
+    }
+    int extracted = 0;
+    auto finish = [&]() {
+        FilesList.clear();
+        if (sortMode_ != savedSort) SetSortMode(savedSort);
+        KeepZipOpen = keepOpen;
+        if (!KeepZipOpen) closeArchive();
+    };
+    try {
+        bool stop = false;
+        if (OnStartUnZipInfo) OnStartUnZipInfo(*this, selected, totalBytes_, stop);
+        if (!stop && selected > 0) {
+            for (int i = 0; i < list.Count(); ++i) {
+                TZipHeaderInfo& e = *list.At(i);
+                if (!DoAll && !e.Selected) continue;
+                yield();
+                if (extractEntry(i, e))
+                    ++extracted;
+                else
+                    ++failed_;
+            }
+        }
+    } catch (...) {
+        finish();
+        throw;
+    }
+    finish();
+    if (OnUnZipComplete) OnUnZipComplete(*this, extracted);
+    return extracted;
+}
+
+}  // namespace zip

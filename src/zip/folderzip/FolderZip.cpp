@@ -1,0 +1,262 @@
+#include "zip/folderzip/FolderZip.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <unistd.h>
+#include <vector>
+#include <zip.h>
+#include <zlib.h>
+
+namespace fs = std::filesystem;
+
+FolderZipError::FolderZipError(const std::string& what) : std::runtime_error(what) {}
+FolderZipError::~FolderZipError() = default;
+
+namespace {
+
+[[noreturn]] void fail(const std::string& text) { throw FolderZipError(text); }
+
+std::string archiveError(zip_t* za)
+{
+    const char* e = za ? zip_strerror(za) : nullptr;
+    return e ? e : "unknown error";
+}
+
+std::string openError(int code)
+{
+    zip_error_t err;
+    zip_error_init_with_code(&err, code);
+    std::string text = zip_error_strerror(&err);
+    zip_error_fini(&err);
+    return text;
+}
+
+// Deflate pays off only for content that shrinks: measure a sample at the head of the file.
+bool worthDeflating(const fs::path& file)
+{
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return true;
+    std::vector<unsigned char> in(256 * 1024);
+    ssize_t got = 0;
+    while (got < static_cast<ssize_t>(in.size())) {
+        const ssize_t r = ::read(fd, in.data() + got, in.size() - static_cast<size_t>(got));
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) break;
+        got += r;
+    }
+    ::close(fd);
+    if (got < 64) return got > 0;
+    uLongf outLen = compressBound(static_cast<uLong>(got));
+    std::vector<unsigned char> out(outLen);
+    if (compress2(out.data(), &outLen, in.data(), static_cast<uLong>(got), 1) != Z_OK) return true;
+    return outLen < static_cast<uLongf>(got) * 97 / 100;
+}
+
+bool unsafeEntryName(const std::string& name)
+{
+    if (name.empty() || name.find('\0') != std::string::npos) return true;
+    if (name[0] == '/' || name[0] == '\\') return true;
+    if (name.size() >= 2 && name[1] == ':') return true;
+    size_t start = 0;
+    while (start <= name.size()) {
+        size_t sep = name.find_first_of("/\\", start);
+        if (sep == std::string::npos) sep = name.size();
+        if (name.compare(start, sep - start, "..") == 0 && sep - start == 2) return true;
+        start = sep + 1;
+    }
+    return false;
+}
+
+bool isInside(const fs::path& p, const fs::path& root)
+{
+    char a[PATH_MAX], b[PATH_MAX];
+    if (!::realpath(p.c_str(), a) || !::realpath(root.c_str(), b)) return false;
+    const std::string s = a, r = b;
+    return s == r || s.compare(0, r.size() + 1, r == "/" ? r : r + "/") == 0;
+}
+
+struct ArchiveCloser {
+    zip_t* za;
+    ~ArchiveCloser()
+    {
+        if (za) zip_discard(za);
+    }
+};
+
+}  // namespace
+
+void ZipDirectoryContents(const fs::path& zipFile, const fs::path& folder)
+{
+    std::error_code ec;
+    if (!fs::is_directory(folder, ec)) fail("Not a folder: " + folder.string());
+    std::vector<fs::path> files;
+    std::vector<fs::path> dirs;
+    for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
+        const fs::path& p = it->path();
+        if (fs::equivalent(p, zipFile, ec)) continue;
+        ec.clear();
+        if (it->is_directory(ec))
+            dirs.push_back(p);
+        else if (it->is_regular_file(ec))
+            files.push_back(p);
+        ec.clear();
+    }
+    if (ec) fail("Cannot read the folder " + folder.string() + ": " + ec.message());
+    std::sort(files.begin(), files.end());
+    std::sort(dirs.begin(), dirs.end());
+
+    int err = 0;
+    zip_t* za = zip_open(zipFile.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    if (!za) fail("Cannot create " + zipFile.string() + ": " + openError(err));
+    ArchiveCloser closer{za};
+    for (const fs::path& d : dirs) {
+        if (!fs::is_empty(d, ec)) continue;
+        const std::string name = fs::relative(d, folder).generic_string() + "/";
+        if (zip_dir_add(za, name.c_str(), ZIP_FL_ENC_UTF_8) < 0) fail("Cannot add " + name + ": " + archiveError(za));
+    }
+    for (const fs::path& f : files) {
+        const std::string name = fs::relative(f, folder).generic_string();
+        zip_source_t* src = zip_source_file(za, f.c_str(), 0, -1);
+        if (!src) fail("Cannot read " + f.string() + ": " + archiveError(za));
+        const zip_int64_t idx = zip_file_add(za, name.c_str(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
+        if (idx < 0) {
+            zip_source_free(src);
+            fail("Cannot add " + name + ": " + archiveError(za));
+        }
+        const zip_int32_t method = worthDeflating(f) ? ZIP_CM_DEFLATE : ZIP_CM_STORE;
+        if (zip_set_file_compression(za, static_cast<zip_uint64_t>(idx), method, method == ZIP_CM_DEFLATE ? 6 : 0) < 0)
+            fail("Cannot set the method of " + name + ": " + archiveError(za));
+    }
+    if (zip_close(za) < 0) fail("Cannot write " + zipFile.string() + ": " + archiveError(za));
+    closer.za = nullptr;
+    if (!fs::exists(zipFile, ec)) {
+        // libzip writes nothing for an archive without entries: write the empty end record.
+        static const unsigned char empty[22] = {0x50, 0x4B, 0x05, 0x06};
+        const int fd = ::open(zipFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        if (fd < 0 || ::write(fd, empty, sizeof empty) != static_cast<ssize_t>(sizeof empty)) {
+            if (fd >= 0) ::close(fd);
+            fail("Cannot write " + zipFile.string());
+        }
+        ::close(fd);
+    }
+}
+
+void ExtractZipFile(const fs::path& zipFile, const fs::path& folder)
+{
+    int err = 0;
+    zip_t* za = zip_open(zipFile.c_str(), ZIP_RDONLY, &err);
+    if (!za) fail("Cannot open " + zipFile.string() + ": " + openError(err));
+    ArchiveCloser closer{za};
+    const zip_int64_t count = zip_get_num_entries(za, 0);
+
+    // Check every entry before anything is written.
+    struct Item {
+        zip_uint64_t index;
+        std::string name;
+        bool dir;
+        mode_t mode;
+        time_t mtime;
+    };
+    std::vector<Item> items;
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const auto idx = static_cast<zip_uint64_t>(i);
+        const char* raw = zip_get_name(za, idx, ZIP_FL_ENC_GUESS);
+        if (!raw) fail("Cannot read entry " + std::to_string(i) + ": " + archiveError(za));
+        std::string name = raw;
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat_index(za, idx, 0, &st) < 0) fail("Cannot read entry " + name + ": " + archiveError(za));
+        if (unsafeEntryName(name)) fail("Refused entry name: " + name);
+        zip_uint8_t opsys = 0;
+        zip_uint32_t attr = 0;
+        zip_file_get_external_attributes(za, idx, 0, &opsys, &attr);
+        mode_t mode = 0;
+        if (opsys == ZIP_OPSYS_UNIX) {
+            mode = static_cast<mode_t>(attr >> 16);
+            if (S_ISLNK(mode)) fail("Refused symbolic link entry: " + name);
+        }
+        std::replace(name.begin(), name.end(), '\\', '/');
+        const bool dir = name.back() == '/';
+        items.push_back({idx, name, dir, mode & 07777, (st.valid & ZIP_STAT_MTIME) ? st.mtime : 0});
+    }
+
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (!fs::is_directory(folder)) fail("Cannot create the folder " + folder.string());
+    std::vector<char> buf(65536);
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    for (const Item& it : items) {
+        const fs::path target = folder / fs::path(it.name);
+        if (it.dir) {
+            fs::create_directories(target, ec);
+            if (!fs::is_directory(target) || !isInside(target, folder)) fail("Cannot create the folder " + target.string());
+            continue;
+        }
+        const fs::path parent = target.parent_path();
+        fs::create_directories(parent, ec);
+        if (!fs::is_directory(parent) || !isInside(parent, folder)) fail("Cannot create the folder " + parent.string());
+        std::string tmpl = (parent / ".fzXXXXXX").string();
+        const int fd = ::mkstemp(tmpl.data());
+        if (fd < 0) fail("Cannot write into " + parent.string() + ": " + std::strerror(errno));
+        bool ok = true;
+        std::string why;
+        zip_file_t* zf = zip_fopen_index(za, it.index, 0);
+        if (!zf) {
+            ok = false;
+            why = archiveError(za);
+        }
+        while (ok) {
+            const zip_int64_t n = zip_fread(zf, buf.data(), buf.size());
+            if (n < 0) {
+                ok = false;
+                why = zip_file_strerror(zf);
+                break;
+            }
+            if (n == 0) break;
+            ssize_t off = 0;
+            while (off < n) {
+                const ssize_t w = ::write(fd, buf.data() + off, static_cast<size_t>(n - off));
+                if (w < 0 && errno == EINTR) continue;
+                if (w <= 0) {
+                    ok = false;
+                    why = std::strerror(errno);
+                    break;
+                }
+                off += w;
+            }
+        }
+        if (zf && zip_fclose(zf) != 0 && ok) {
+            ok = false;
+            why = "bad data";
+        }
+        const mode_t mode = it.mode ? (it.mode & 0777 & ~mask) : (0666 & ~mask);
+        if (ok && ::fchmod(fd, mode) != 0) ok = false;
+        if (::close(fd) != 0 && ok) {
+            ok = false;
+            why = std::strerror(errno);
+        }
+        if (ok && it.mtime) {
+            struct timeval tv[2] = {{it.mtime, 0}, {it.mtime, 0}};
+            ::utimes(tmpl.c_str(), tv);
+        }
+        // Replace by rename, so a file in use (a running program, a loaded library) is not
+        // overwritten in place.
+        if (ok && ::rename(tmpl.c_str(), target.c_str()) != 0) {
+            ok = false;
+            why = std::strerror(errno);
+        }
+        if (!ok) {
+            ::unlink(tmpl.c_str());
+            fail("Cannot extract " + it.name + ": " + why);
+        }
+    }
+}

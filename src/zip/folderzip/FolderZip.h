@@ -1,0 +1,29 @@
+// Outside archive library: packs a folder into one ZIP archive and unpacks one.
+#pragma once
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+
+#if defined(__GNUC__)
+#define FOLDERZIP_API __attribute__((visibility("default")))
+#else
+#define FOLDERZIP_API
+#endif
+
+// Raised by both operations on any failure; the text says what went wrong.
+class FOLDERZIP_API FolderZipError : public std::runtime_error {
+public:
+    explicit FolderZipError(const std::string& what);
+    ~FolderZipError() override;
+};
+
+// Packs every file below `folder` (names relative to it, UTF-8 with the language-encoding
+// flag) into the ZIP archive `zipFile`, replacing any file of that name.
+FOLDERZIP_API void ZipDirectoryContents(const std::filesystem::path& zipFile,
+                                        const std::filesystem::path& folder);
+
+// Unpacks every entry of `zipFile` into `folder` (created when missing), replacing files of
+// the same name. Absolute names, names holding "..", and symbolic links are refused.
+FOLDERZIP_API void ExtractZipFile(const std::filesystem::path& zipFile,
+                                  const std::filesystem::path& folder);

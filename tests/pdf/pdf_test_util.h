@@ -1,0 +1,62 @@
+#pragma once
+// Running the independent judges (qpdf, poppler) on written files.
+#include "pdf/PdfDocument.h"
+
+#include <cstdio>
+#include <sys/wait.h>
+#include <filesystem>
+#include <string>
+
+namespace pdftest {
+
+struct RunResult {
+    int status = -1;
+    std::string output;
+};
+
+// Runs a command line (arguments quoted by the caller) and captures its standard output.
+inline RunResult run(const std::string& command, bool withErrors = true)
+{
+    RunResult r;
+    FILE* p = popen((command + (withErrors ? " 2>&1" : " 2>/dev/null")).c_str(), "r");
+    if (!p) return r;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.output.append(buf, n);
+    const int st = pclose(p);
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    return r;
+}
+
+inline std::string q(const std::filesystem::path& p) { return "'" + p.string() + "'"; }
+
+inline RunResult qpdfCheck(const std::filesystem::path& pdf) { return run("qpdf --check " + q(pdf)); }
+inline std::string pdftotext(const std::filesystem::path& pdf, const std::string& extra = "")
+{
+    return run("pdftotext -enc UTF-8 " + extra + " " + q(pdf) + " -").output;
+}
+
+// A grey PGM rendering of page 1 at 72 dpi (one pixel a point).
+struct Gray {
+    int width = 0, height = 0;
+    std::string pixels;
+    int at(int x, int y) const { return static_cast<unsigned char>(pixels[size_t(y) * size_t(width) + size_t(x)]); }
+    // Share of pixels darker than 128 in a box.
+    double darkShare(int x0, int y0, int x1, int y1) const
+    {
+        int dark = 0, all = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x, ++all)
+                if (at(x, y) < 128) ++dark;
+        return all ? double(dark) / all : 0;
+    }
+};
+Gray render(const std::filesystem::path& pdf, const std::filesystem::path& dir, int page = 1,
+            const std::string& password = "");
+
+std::string fileText(const std::filesystem::path& p);
+
+// The decoded stream of an object.
+std::string streamOf(const std::filesystem::path& pdf, int object, const std::string& password = "");
+
+}  // namespace pdftest

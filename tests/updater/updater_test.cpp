@@ -1,0 +1,414 @@
+// The updater against a local server: download, signature check, installation, client start.
+#include "update_test_support.h"
+
+#include "platform/app_control.h"
+#include "platform/process.h"
+#include "platform/program_folder.h"
+#include "support/scripted_dialogs.h"
+#include "support/temp_dir.h"
+#include "updater/UpFrm.h"
+#include "updater/UpdateInstaller.h"
+#include "updater/UpdateSignature.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <mutex>
+#include <unistd.h>
+
+using namespace updtest;
+using testsupport::readFile;
+using testsupport::writeFile;
+
+namespace {
+
+// A client installation in a scratch folder, the updater "running" from its upgrading/ folder.
+class UpdaterTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        setenv("no_proxy", "127.0.0.1", 1);
+        setenv("NO_PROXY", "127.0.0.1", 1);
+        client = tmp / "client";
+        writeFile(client / "Vessoly", "#!/bin/sh\necho old\n");
+        fs::permissions(client / "Vessoly", fs::perms(0755));
+        writeFile(client / "data.txt", "old data");
+        fs::permissions(client / "data.txt", fs::perms(0640));
+        writeFile(client / "upgrading" / "upgrading", "old updater");
+        fs::permissions(client / "upgrading" / "upgrading", fs::perms(0755));
+        keys = makeKeyPair(tmp / "keys", "platform");
+        fs::copy_file(keys.publicKey, client / updater::UpdateKeyFileName);
+        platform::setProgramFolderForTesting(client / "upgrading");
+        platform::setProgramLauncher([this](const platform::ProgramStart& s) {
+            std::lock_guard lock(startsMutex);
+            starts.push_back(s);
+            return true;
+        });
+    }
+    void TearDown() override
+    {
+        platform::setProgramLauncher(nullptr);
+        platform::setProgramFolderForTesting({});
+        platform::AppControl::instance().resetForTesting();
+    }
+
+    // Builds the archive, signs it with the platform's key and serves both.
+    fs::path publish(const std::vector<Entry>& entries, const std::string& name = "update.zip")
+    {
+        const fs::path archive = tmp / "out" / name;
+        fs::create_directories(archive.parent_path());
+        makeZip(archive, entries);
+        server.put(name, readFile(archive));
+        server.put(name + ".sig", opensslSign(keys.privateKey, archive));
+        return archive;
+    }
+    void writeUrl(const std::string& text) { writeFile(client / "update_url.ini", text); }
+
+    // Presses 升级 and waits until the download and what follows it are over.
+    void pressAndWait(TUpFrm& form)
+    {
+        form.Button1->click();
+        waitIdle(form);
+    }
+    void waitIdle(TUpFrm& form)
+    {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return form.phase() != TUpFrm::Phase::Downloading; }, 20000));
+    }
+    size_t startCount()
+    {
+        std::lock_guard lock(startsMutex);
+        return starts.size();
+    }
+
+    testsupport::TempDir tmp;
+    fs::path client;
+    KeyPair keys;
+    UpdateServer server;
+    std::mutex startsMutex;
+    std::vector<platform::ProgramStart> starts;
+};
+
+const std::vector<Entry> NewClient = {
+    {"Vessoly", "#!/bin/sh\necho new\n", std::nullopt},  // no Unix mode recorded
+    {"data.txt", "new data", std::nullopt},
+    {"upgrading/upgrading", "new updater", std::nullopt},
+    {"plugins/tool.sh", "#!/bin/sh\necho tool\n", 0755u},
+    {"secret.ini", "s", 0600u},
+    {"logs/", ""},  // an empty folder
+};
+
+TEST_F(UpdaterTest, SignedArchiveReplacesClientFilesAndStartsClient)
+{
+    const fs::path archive = publish(NewClient);
+    // Several lines: only the first is the address.
+    writeUrl(server.url("update.zip") + "\r\n" + server.url("other.zip") + "\r\n");
+
+    testsupport::ScopedDialogs dialogs;
+    TUpFrm form;
+    form.show();
+    EXPECT_EQ(form.windowTitle().toStdString(), "投标文件制作客户端升级程序");
+    EXPECT_EQ(form.Edit1->text().toStdString(), server.url("update.zip"));
+    EXPECT_TRUE(form.Edit1->isReadOnly());
+    EXPECT_EQ(form.Label1->text().toStdString(), "大小");
+    EXPECT_EQ(form.ClientFolder, client);
+
+    pressAndWait(form);
+    ASSERT_EQ(form.phase(), TUpFrm::Phase::Finished);
+
+    EXPECT_EQ(server.requests("update.zip"), 1);
+    EXPECT_EQ(server.requests("update.zip.sig"), 1);
+    EXPECT_EQ(server.requests("other.zip"), 0);
+    EXPECT_EQ(form.Label1->text().toStdString(), std::to_string(fs::file_size(archive)));
+    EXPECT_EQ(form.pb->value(), form.pb->maximum());
+
+    EXPECT_EQ(readFile(client / "Vessoly"), "#!/bin/sh\necho new\n");
+    EXPECT_EQ(readFile(client / "data.txt"), "new data");
+    EXPECT_EQ(readFile(client / "upgrading" / "upgrading"), "new updater");
+    EXPECT_EQ(readFile(client / "plugins" / "tool.sh"), "#!/bin/sh\necho tool\n");
+    EXPECT_TRUE(fs::is_directory(client / "logs"));
+    // Permissions: the archive's when recorded, else the replaced file's; the programs run.
+    EXPECT_EQ(permsOf(client / "data.txt"), 0640u);
+    EXPECT_EQ(permsOf(client / "secret.ini"), 0600u);
+    EXPECT_EQ(permsOf(client / "plugins" / "tool.sh"), 0755u);
+    EXPECT_EQ(access((client / "Vessoly").c_str(), X_OK), 0);
+    EXPECT_EQ(access((client / "upgrading" / "upgrading").c_str(), X_OK), 0);
+    std::string out;
+    EXPECT_EQ(run({(client / "Vessoly").string()}, &out), 0);
+    EXPECT_EQ(out, "new\n");
+    EXPECT_FALSE(fs::exists(client / updater::StagingFolderName));
+    EXPECT_FALSE(fs::exists(client / updater::BackupFolderName));
+
+    ASSERT_EQ(startCount(), 1u);
+    EXPECT_EQ(starts[0].program, client / "Vessoly");
+    EXPECT_TRUE(starts[0].arguments.empty());
+    EXPECT_TRUE(platform::AppControl::instance().quitRequested());
+    EXPECT_FALSE(form.isVisible());
+}
+
+struct RefusedCase {
+    const char* name;
+    const char* message;
+    bool archiveDeleted;  // the archive is removed after a failed signature check
+};
+
+// Every refused archive leaves the client folder as it was and starts nothing.
+class RefusedArchiveTest : public UpdaterTest, public ::testing::WithParamInterface<RefusedCase> {
+protected:
+    void prepare(const std::string& which)
+    {
+        const fs::path archive = publish(NewClient);
+        const std::string good = readFile(archive);
+        if (which == "other-key") {
+            const KeyPair other = makeKeyPair(tmp / "keys", "other");
+            server.put("update.zip.sig", opensslSign(other.privateKey, archive));
+        } else if (which == "altered-archive") {
+            std::string changed = good;
+            changed[changed.size() / 2] ^= 0x01;
+            server.put("update.zip", changed);
+        } else if (which == "no-signature") {
+            server.remove("update.zip.sig");
+        } else if (which == "garbage-signature") {
+            server.put("update.zip.sig", "not a signature");
+        } else if (which == "no-key") {
+            fs::remove(client / updater::UpdateKeyFileName);
+        } else if (which == "truncated") {
+            // Signed by the platform as it is: the signature holds, the unpacking fails.
+            writeFile(archive, good.substr(0, good.size() / 2));
+            publishFile(archive);
+        } else if (which == "dot-dot") {
+            publish({{"data.txt", "new data"}, {"../escaped.txt", "outside"}});
+        } else if (which == "absolute") {
+            publish({{"data.txt", "new data"}, {"/tmp/vessoly-absolute-entry.txt", "outside"}});
+        } else if (which == "backslash-dot-dot") {
+            publish({{"data.txt", "new data"}, {"..\\escaped.txt", "outside"}});
+        } else if (which == "bad-crc") {
+            // A stored entry whose bytes no longer match its CRC, after one that unpacks fine.
+            const fs::path a = publish({{"data.txt", "new data"}, {"Vessoly", "#!/bin/sh\necho corrupt-me\n", {}, true}});
+            std::string bytes = readFile(a);
+            const auto at = bytes.find("corrupt-me");
+            ASSERT_NE(at, std::string::npos);
+            bytes[at] = 'C';
+            writeFile(a, bytes);
+            publishFile(a);
+        } else if (which == "file-over-folder") {
+            publish({{"data.txt", "new data"}, {"upgrading", "a file where the folder is"}});
+        } else if (which == "working-folder-name") {
+            publish({{"data.txt", "new data"}, {std::string(updater::StagingFolderName) + "/x", "x"}});
+        } else {
+            FAIL() << "unknown case " << which;
+        }
+    }
+    void publishFile(const fs::path& archive)
+    {
+        server.put("update.zip", readFile(archive));
+        server.put("update.zip.sig", opensslSign(keys.privateKey, archive));
+    }
+};
+
+TEST_P(RefusedArchiveTest, LeavesFolderUnchanged)
+{
+    const RefusedCase& c = GetParam();
+    prepare(c.name);
+    writeUrl(server.url("update.zip") + "\r\n");
+    const Snapshot before = snapshot(client);
+
+    testsupport::ScopedDialogs dialogs;
+    dialogs->expect(c.message);
+    TUpFrm form;
+    form.show();
+    pressAndWait(form);
+
+    EXPECT_EQ(form.phase(), TUpFrm::Phase::Idle);
+    EXPECT_TRUE(form.Button1->isEnabled());
+    EXPECT_EQ(startCount(), 0u);
+    EXPECT_FALSE(platform::AppControl::instance().quitRequested());
+    EXPECT_EQ(fs::exists(client / "update.zip"), !c.archiveDeleted);
+    EXPECT_EQ(snapshot(client, {"update.zip"}), before);
+    EXPECT_FALSE(fs::exists(tmp / "escaped.txt"));
+    EXPECT_FALSE(fs::exists(client.parent_path() / "escaped.txt"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RefusedArchiveTest,
+    ::testing::Values(RefusedCase{"other-key", MsgSignatureInvalid, true},
+                      RefusedCase{"altered-archive", MsgSignatureInvalid, true},
+                      RefusedCase{"garbage-signature", MsgSignatureInvalid, true},
+                      RefusedCase{"no-signature", MsgSignatureMissing, true},
+                      RefusedCase{"no-key", MsgKeyUnavailable, true},
+                      RefusedCase{"truncated", MsgUnpackFailed, false},
+                      RefusedCase{"dot-dot", MsgUnpackFailed, false},
+                      RefusedCase{"backslash-dot-dot", MsgUnpackFailed, false},
+                      RefusedCase{"absolute", MsgUnpackFailed, false},
+                      RefusedCase{"bad-crc", MsgUnpackFailed, false},
+                      RefusedCase{"file-over-folder", MsgUnpackFailed, false},
+                      RefusedCase{"working-folder-name", MsgUnpackFailed, false}),
+    [](const auto& info) {
+        std::string n = info.param.name;
+        for (auto& ch : n)
+            if (ch == '-') ch = '_';
+        return n;
+    });
+
+TEST_F(UpdaterTest, TwoQuickPressesGiveOneDownload)
+{
+    publish(NewClient);
+    writeUrl(server.url("update.zip") + "\r\n");
+    server.setDelay(std::chrono::milliseconds(400));
+
+    testsupport::ScopedDialogs dialogs;
+    TUpFrm form;
+    form.show();
+    form.Button1->click();
+    form.Button1Click();  // the handler itself, in case the button were still enabled
+    form.Button1->click();
+    EXPECT_EQ(form.downloadsStarted(), 1);
+    waitIdle(form);
+
+    EXPECT_EQ(form.phase(), TUpFrm::Phase::Finished);
+    EXPECT_EQ(server.requests("update.zip"), 1);
+    EXPECT_EQ(startCount(), 1u);
+}
+
+TEST_F(UpdaterTest, FailedDownloadShowsMessageAndCanBeRetried)
+{
+    writeUrl(server.url("update.zip") + "\r\n");
+    testsupport::ScopedDialogs dialogs;
+    dialogs->expect(MsgDownloadFailed);
+    TUpFrm form;
+    form.show();
+    pressAndWait(form);
+    EXPECT_EQ(form.phase(), TUpFrm::Phase::Idle);
+    EXPECT_TRUE(form.Button1->isEnabled());
+    EXPECT_FALSE(fs::exists(client / "update.zip"));
+    EXPECT_EQ(readFile(client / "data.txt"), "old data");
+    EXPECT_EQ(startCount(), 0u);
+
+    // Now the server has it: a second press downloads with a fresh component.
+    publish(NewClient);
+    pressAndWait(form);
+    EXPECT_EQ(form.phase(), TUpFrm::Phase::Finished);
+    EXPECT_EQ(form.downloadsStarted(), 2);
+    EXPECT_EQ(readFile(client / "data.txt"), "new data");
+    EXPECT_EQ(startCount(), 1u);
+}
+
+TEST_F(UpdaterTest, OnlyHttpAddressesAreDownloaded)
+{
+    for (const std::string& url : std::vector<std::string>{"", "file:///etc/passwd", "ftp://127.0.0.1/update.zip", "http://"}) {
+        SCOPED_TRACE(url);
+        writeUrl(url + "\r\n");
+        testsupport::ScopedDialogs dialogs;
+        dialogs->expect(MsgBadAddress);
+        TUpFrm form;
+        form.show();
+        form.Button1->click();
+        EXPECT_EQ(form.downloadsStarted(), 0);
+        EXPECT_EQ(form.phase(), TUpFrm::Phase::Idle);
+    }
+    EXPECT_EQ(startCount(), 0u);
+    EXPECT_FALSE(fs::exists(client / "update.zip"));
+}
+
+TEST_F(UpdaterTest, ShowDeletesEarlierDownloadAndReadsNoAddressWithoutFile)
+{
+    writeFile(client / "update.zip", "stale");
+    writeFile(client / "update.zip.ini", "resume");
+    TUpFrm form;
+    form.show();
+    EXPECT_FALSE(fs::exists(client / "update.zip"));
+    EXPECT_FALSE(fs::exists(client / "update.zip.ini"));
+    EXPECT_TRUE(form.Edit1->text().isEmpty());
+    // Designer names of the controls.
+    for (const char* name : {"Edit1", "pb", "Label1", "Button1", "Button2", "Memo1"})
+        EXPECT_NE(form.findChild<QWidget*>(name), nullptr) << name;
+    EXPECT_TRUE(form.Button1->isDefault());
+    EXPECT_FALSE(form.Memo1->isVisibleTo(&form));
+}
+
+TEST_F(UpdaterTest, ClosingDuringDownloadStopsIt)
+{
+    publish(NewClient);
+    writeUrl(server.url("update.zip") + "\r\n");
+    server.setDelay(std::chrono::milliseconds(1500));
+    {
+        TUpFrm form;
+        form.show();
+        form.Button1->click();
+        ASSERT_EQ(form.phase(), TUpFrm::Phase::Downloading);
+        form.Button2->click();
+        EXPECT_FALSE(form.isVisible());
+    }  // the window waits for its worker here
+    QTest::qWait(50);
+    EXPECT_EQ(startCount(), 0u);
+    EXPECT_EQ(readFile(client / "data.txt"), "old data");
+}
+
+TEST(ClientFolder, CutsElevenCharacters)
+{
+    struct Case {
+        const char* program;
+        const char* client;
+    } cases[] = {
+        {"/opt/vessoly/upgrading", "/opt/vessoly"},
+        {"/opt/客户端/upgrading", "/opt/客户端"},
+        {"/opt/vessoly/updates", "/opt/vesso"},  // not "upgrading": still 11 characters
+        {"/opt/vessoly/升级程序/bin", "/opt/vessol"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(clientFolderOf(c.program).string(), c.client) << c.program;
+}
+
+// A failure while the files move into place puts every replaced file back.
+TEST_F(UpdaterTest, FailureWhileMovingRollsBack)
+{
+    const fs::path archive = tmp / "direct.zip";
+    makeZip(archive, NewClient);
+    const Snapshot before = snapshot(client);
+    for (size_t failAt : {0u, 1u, 3u, 4u}) {
+        SCOPED_TRACE(failAt);
+        updater::InstallHooks hooks;
+        hooks.beforeMove = [failAt](size_t n) {
+            if (n == failAt) throw std::runtime_error("disk full");
+        };
+        EXPECT_THROW(updater::installUpdate(archive, client, hooks), updater::InstallError);
+        EXPECT_EQ(snapshot(client), before);
+    }
+    updater::installUpdate(archive, client);
+    EXPECT_EQ(readFile(client / "plugins" / "tool.sh"), "#!/bin/sh\necho tool\n");
+}
+
+// The release tool's signatures verify with openssl, and ours verifies openssl's.
+TEST_F(UpdaterTest, SignUpdateToolWritesSignatureThatOpensslVerifies)
+{
+    const fs::path tool = fs::path(VESSOLY_BIN_DIR) / "vessoly-bench";
+    if (!fs::exists(tool)) GTEST_SKIP() << "vessoly-bench is not built";
+    const fs::path archive = tmp / "release" / "update.zip";
+    fs::create_directories(archive.parent_path());
+    makeZip(archive, NewClient);
+    std::string out;
+    ASSERT_EQ(run({tool.string(), "sign-update", keys.privateKey.string(), archive.string()}, &out), 0) << out;
+    const fs::path sig = archive.string() + ".sig";
+    ASSERT_TRUE(fs::exists(sig));
+    EXPECT_EQ(run({"openssl", "dgst", "-sha256", "-verify", keys.publicKey.string(), "-signature", sig.string(),
+                   archive.string()},
+                  &out),
+              0)
+        << out;
+    EXPECT_EQ(updater::verifyArchiveSignature(archive, readFile(sig), keys.publicKey), updater::SignatureCheck::Valid);
+
+    // A key of another kind is refused by the tool and as the trusted key.
+    const fs::path rsa = tmp / "keys" / "rsa.pem";
+    ASSERT_EQ(run({"openssl", "genpkey", "-algorithm", "RSA", "-pkeyopt", "rsa_keygen_bits:2048", "-out", rsa.string()}), 0);
+    EXPECT_NE(run({tool.string(), "sign-update", rsa.string(), archive.string()}, &out), 0);
+    const fs::path rsaPub = tmp / "keys" / "rsa-pub.pem";
+    ASSERT_EQ(run({"openssl", "pkey", "-in", rsa.string(), "-pubout", "-out", rsaPub.string()}), 0);
+    EXPECT_EQ(updater::verifyArchiveSignature(archive, readFile(sig), rsaPub), updater::SignatureCheck::KeyUnavailable);
+}
+
+}  // namespace
