@@ -50,12 +50,28 @@ run_tests() {
   ctest --output-on-failure -j "$(nproc)" --timeout 600 "$@"
 }
 
+# A software CA token for the demo's CA login, made once; the client finds it through
+# softca-token.ini in its folder, the stand-in server learns its key serial.
+demo_token() {
+  local bin="$BUILD/bin" dir="$BUILD/demo"
+  if [ ! -f "$dir/token/token.json" ]; then
+    rm -rf "$dir" && mkdir -p "$dir"
+    "$bin/softca" init-ca "$dir/ca" --name "Vessoly Demo CA" >/dev/null
+    "$bin/softca" new-token "$dir/token" --ca "$dir/ca" --holder "东海信达科技有限公司" \
+      --vendor HRPT --pin 123456 >/dev/null
+  fi
+  printf '%s\r\n' "$dir/token" > "$bin/softca-token.ini"
+  export VESSOLY_DEMO_CA_SERIALS
+  VESSOLY_DEMO_CA_SERIALS=$("$bin/softca" show "$dir/token" | sed -n 's/^key serial: //p')
+  echo "demo: CA token in $dir/token (PIN 123456)"
+}
+
 demo() {
   local bin="$BUILD/bin"
-  if [ -x "$ROOT/sim/demo.sh" ]; then
-    exec "$ROOT/sim/demo.sh" "$bin"
-  fi
-  exec "$bin/Vessoly"
+  demo_token
+  local runner=()
+  if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then runner=(xvfb-run -a); fi
+  exec "${runner[@]}" "$ROOT/sim/demo.sh" "$bin"
 }
 
 case "${1:-}" in

@@ -251,8 +251,6 @@ inline int pixel(const std::vector<uint8_t>& row, int x, int width)
 int nextChange(const std::vector<uint8_t>& row, int from, int width)
 {
     int x = from + 1;
-    const int start = pixel(row, from, width);
-    (void)start;
     for (; x < width; ++x)
         if (pixel(row, x, width) != pixel(row, x - 1, width)) return x;
     return width;
@@ -268,9 +266,6 @@ void code1D(BitWriter& w, const std::vector<uint8_t>& row, int width)
         putRun(w, end - x, black);
         x = end;
         black = !black;
-    }
-    if (width > 0 && x == width && !black) {
-        // the row ended on a black run: nothing more to code
     }
 }
 

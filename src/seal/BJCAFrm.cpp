@@ -72,6 +72,12 @@ void TBJCAFrm::GetCertNo(std::string& certNo)
     if (!value.empty()) certNo = value;
 }
 
+bool TBJCAFrm::CheckCaPassword(const std::string& password)
+{
+    const std::string id = LastCertId(controls_.cert->userList());
+    return !id.empty() && controls_.cert->verifyPin(id, password);
+}
+
 void TBJCAFrm::EncryptForKey(const std::string& key, const std::string& mode, const std::string& extra,
                              std::string& wrapped)
 {

@@ -29,6 +29,8 @@ public:
 
     // Certificate number (extension 2.16.840.1.113732.2) of the key's last certificate.
     void GetCertNo(std::string& certNo);
+    // True when the key's last certificate takes the CA password.
+    bool CheckCaPassword(const std::string& password);
     // Wraps the bid key; empty wrapped text on failure.
     void EncryptForKey(const std::string& key, const std::string& mode, const std::string& extra,
                        std::string& wrapped);

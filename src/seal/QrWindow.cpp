@@ -2,10 +2,7 @@
 
 #include "platform/app_control.h"
 
-#include <QDialog>
-#include <QLabel>
-#include <QPixmap>
-#include <QVBoxLayout>
+#include "shell/windows/Formcode.h"
 
 #include <mutex>
 
@@ -15,24 +12,12 @@ namespace {
 
 class StandardQrWindow : public QrWindow {
 public:
-    explicit StandardQrWindow(const std::filesystem::path& picture)
-    {
-        dialog_.setObjectName("Formcode");
-        dialog_.setWindowTitle(QString::fromUtf8("加密授权码"));
-        auto* layout = new QVBoxLayout(&dialog_);
-        auto* image = new QLabel(&dialog_);
-        image->setObjectName("Image1");
-        image->setFixedSize(401, 401);
-        image->setScaledContents(true);
-        std::error_code ec;
-        if (std::filesystem::exists(picture, ec)) image->setPixmap(QPixmap(QString::fromStdString(picture.string())));
-        layout->addWidget(image);
-    }
+    explicit StandardQrWindow(const std::filesystem::path& picture) : dialog_(picture) {}
     void showModal() override { platform::AppControl::instance().execModal(dialog_); }
     void closeWindow() override { dialog_.reject(); }
 
 private:
-    QDialog dialog_;
+    TFormcode dialog_;
 };
 
 std::mutex& factoryMutex()

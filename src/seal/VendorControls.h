@@ -46,6 +46,13 @@ public:
     // Envelope of data for the recipients ("cert;cert..."), by the holder certId; empty on failure.
     virtual std::string envelope(const std::string& certId, const std::string& recipients,
                                  const std::string& data) = 0;
+    // True when the key of certId takes the PIN (the CA password).
+    virtual bool verifyPin(const std::string& certId, const std::string& pin)
+    {
+        (void)certId;
+        (void)pin;
+        return false;
+    }
 };
 
 // ---- "FJCA_KT" ----------------------------------------------------------------------

@@ -570,7 +570,7 @@ void TLoginForm::Button2Click()
             bool accepted = false;
             try {
                 SwitchCaFrame("BJCA");
-                accepted = false; // PENDING
+                accepted = BjcaFrame->CheckCaPassword(camm->text().toStdString());
             } catch (const std::exception&) {
                 endProgramWithMessage(vendor->loadFailure);
                 return;

@@ -5,6 +5,7 @@
 #include "services/DataModule.h"
 #include "shell/windows/ExportBidForm.h"
 #include "shell/LoginForm.h"
+#include "softca/Controls.h"
 #include "workspace/MainFrm.h"
 
 ClientStartup::ClientStartup() = default;
@@ -50,6 +51,8 @@ int RunClient(int argc, char** argv)
 {
     platform::GuardedApplication application(argc, argv);
     application.setQuitOnLastWindowClosed(true);
+    // The CA vendors' controls are those of the software CA device.
+    softca::installAsVendorControls();
     ClientStartup startup;
     return startup.run();
 }

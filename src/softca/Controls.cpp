@@ -74,11 +74,6 @@ long long parseInt(std::string_view s)
     return v;
 }
 
-std::string tokenCaText(const std::optional<Token>& token)
-{
-    return token ? certToPem(token->caCert().get()) : std::string();
-}
-
 // ---- actions shared by the viewers ----
 
 // Seals the open document on its current page with the token's key; true when sealed.
@@ -257,6 +252,11 @@ public:
         } catch (const std::exception&) {
             return {};
         }
+    }
+    bool verifyPin(const std::string& certId, const std::string& pin) override
+    {
+        const auto t = insertedToken();
+        return t && t->info().certId == certId && !pin.empty() && t->checkPin(pin);
     }
 };
 

@@ -191,7 +191,7 @@ TEST_F(FrameFixture, KeyInfoValuesAreEscapedForJson)
     EXPECT_EQ(lines[12], "\"x\\ty\"");
     std::string joined;
     for (auto& l : lines) joined += l + "\n";
-    EXPECT_NO_THROW((void)nlohmann::json::parse(joined));
+    EXPECT_TRUE(nlohmann::json::parse(joined).is_object());
 }
 
 TEST_F(FrameFixture, KeyInfoWithoutRandomFileRaises)

@@ -33,6 +33,11 @@ struct CheckCase {
     bool programEnds;
 };
 
+void PrintTo(const CheckCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 std::vector<CheckCase> checkCases()
 {
     return {

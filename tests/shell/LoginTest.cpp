@@ -4,6 +4,7 @@
 #include "platform/text_file.h"
 #include "services/DesCipher.h"
 #include "shell/ClickableLabel.h"
+#include "ca_serial.h"
 #include "softca/Token.h"
 
 #include <QApplication>
@@ -289,4 +290,49 @@ TEST_F(LoginFixture, TheCheckRunsWhenTheFocusMovesWithinTheWindowOnly)
     QApplication::processEvents();
     EXPECT_EQ(server->calls("verification").size(), 1u);
     form->hide();
+}
+
+TEST_F(LoginFixture, BjcaLoginSendsTheCertificateNumberOnceThePinIsTaken)
+{
+    startServer();
+    insertToken("BJCA");
+    answerWith("verification",
+               R"({"result":"true","message":"测试平台","calogin":"1","caType":"BJCA",)"
+               R"("totalSize":"200","singleSize":"50","subSize":"10"})");
+    auto form = newForm();
+    form->ServiceIp->setText(QString::fromStdString(server->baseUrl()));
+    form->ServiceIpExit();
+    form->caloginClick();
+    const std::string certNo = form->edtCaNo->text().toStdString();
+    ASSERT_FALSE(certNo.empty());
+
+    form->camm->setText("wrong");
+    dialogs->expect("CA用户及密码错误!");
+    form->Button2Click();
+    EXPECT_TRUE(server->calls("findCaNo").empty());
+
+    // The platform does not know this number: a refusal, but the serial went out encrypted.
+    form->camm->setText(Pin);
+    dialogs->expect("该CA证书未绑定供应商账号");
+    form->Button2Click();
+    const auto calls = server->calls("findCaNo");
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(sim::decodeCaSerial(calls[0].param("arg0"), DesLoginKeyText()), certNo);
+}
+
+TEST_F(LoginFixture, OtherVendorsStopBeforeTheLoginCall)
+{
+    startServer();
+    for (const char* vendor : {"FJCA_KT", "FJCA"}) {
+        answerWith("verification", std::string(R"({"result":"true","message":"测试平台","calogin":"1","caType":")") +
+                                       vendor + R"(","totalSize":"200","singleSize":"50","subSize":"10"})");
+        auto form = newForm();
+        form->ServiceIp->setText(QString::fromStdString(server->baseUrl()));
+        form->ServiceIpExit();
+        form->caloginClick();
+        form->camm->setText(Pin);
+        dialogs->expect("登入失败，请先读取CA信息!");
+        form->Button2Click();
+    }
+    EXPECT_TRUE(server->calls("findCaNo").empty());
 }

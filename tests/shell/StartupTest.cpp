@@ -3,6 +3,9 @@
 #include "services/DataModule.h"
 #include "shell/LoginForm.h"
 #include "shell/Startup.h"
+#include "softca/Controls.h"
+#include "softca/Token.h"
+#include "support/scripted_dialogs.h"
 #include "support/temp_dir.h"
 #include "workspace/MainFrm.h"
 
@@ -21,9 +24,12 @@ protected:
     {
         platform::setProgramFolderForTesting(dir.path());
         platform::AppControl::instance().resetForTesting();
+        softca::installAsVendorControls();
+        softca::setTokenFolderForTesting(dir / "no-token");
     }
     void TearDown() override
     {
+        softca::setTokenFolderForTesting({});
         platform::setProgramFolderForTesting({});
         platform::AppControl::instance().resetForTesting();
     }
@@ -37,6 +43,7 @@ protected:
     }
 
     TempDir dir;
+    testsupport::ScopedDialogs dialogs;  // the login window shows no box without a server
 };
 
 }  // namespace

@@ -251,7 +251,7 @@ TEST_F(OnSoftca, OtherVendorsWrapForTheHolder)
         EXPECT_EQ(decrypt(wrapped), "Ab12Cd34");
         EXPECT_EQ(softca::unwrapKey(second, "2468", wrapped), "Ab12Cd34");
         f->WriteKeyInfoFile(dir / "bj.ini", "B");
-        EXPECT_NO_THROW((void)nlohmann::json::parse(platform::cp936ToUtf8(readFile(dir / "bj.ini"))));
+        EXPECT_TRUE(nlohmann::json::parse(platform::cp936ToUtf8(readFile(dir / "bj.ini"))).is_object());
     }
     {
         std::unique_ptr<TKTCAFrm> f(CreateKTCAFrm(&panel));
