@@ -7,11 +7,8 @@
 #include "shell/windows/FolderTree.h"
 
 #include <QCheckBox>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QPushButton>
 #include <QShowEvent>
-#include <QVBoxLayout>
 
 namespace {
 std::filesystem::path pathConfigFile()
@@ -20,33 +17,14 @@ std::filesystem::path pathConfigFile()
 }
 }  // namespace
 
-TSyssetForm::TSyssetForm(QWidget* parent) : QDialog(parent)
+TSyssetForm::TSyssetForm(QWidget* parent)
+    : FolderChooserForm("SyssetForm", "投标文件保存路径(重要)", "存放路径：", "确定(&O)", parent)
 {
-    setObjectName("SyssetForm");
-    setWindowTitle(QStringLiteral("投标文件保存路径(重要)"));
-    resize(420, 460);
-
-    auto* label = new QLabel(QStringLiteral("存放路径："), this);
-    ShellTreeView1 = new FolderTree(this);
-    ShellTreeView1->setObjectName("ShellTreeView1");
     CheckBox1 = new QCheckBox(QStringLiteral("自动删除一个月前的投标文件"), this);
     CheckBox1->setObjectName("CheckBox1");
     CheckBox1->setVisible(false);
-    Button1 = new QPushButton(QStringLiteral("确定(&O)"), this);
-    Button1->setObjectName("Button1");
+    addBelowTree(CheckBox1);
     Button1->setDefault(true);
-    Button2 = new QPushButton(QStringLiteral("取消"), this);
-    Button2->setObjectName("Button2");
-
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(Button1);
-    buttons->addWidget(Button2);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(label);
-    layout->addWidget(ShellTreeView1);
-    layout->addWidget(CheckBox1);
-    layout->addLayout(buttons);
 
     connect(Button1, &QPushButton::clicked, this, [this] { platform::guarded([this] { Button1Click(); }); });
     connect(Button2, &QPushButton::clicked, this, &TSyssetForm::Button2Click);

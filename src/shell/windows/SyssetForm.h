@@ -1,12 +1,10 @@
 #pragma once
 // The bid storage folder window; keeps the choice in "PathConfig.cfg".
-#include <QDialog>
+#include "shell/windows/FolderChooserForm.h"
 
-class FolderTree;
 class QCheckBox;
-class QPushButton;
 
-class TSyssetForm : public QDialog {
+class TSyssetForm : public FolderChooserForm {
     Q_OBJECT
 public:
     explicit TSyssetForm(QWidget* parent = nullptr);
@@ -15,10 +13,7 @@ public:
     void Button1Click();  // "确定(&O)": saves the folder and the option
     void Button2Click();  // "取消"
 
-    FolderTree* ShellTreeView1 = nullptr;
     QCheckBox* CheckBox1 = nullptr;
-    QPushButton* Button1 = nullptr;
-    QPushButton* Button2 = nullptr;
 
 protected:
     void showEvent(QShowEvent* event) override;
