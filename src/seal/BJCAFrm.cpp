@@ -3,7 +3,7 @@
 #include "platform/dialogs.h"
 #include "seal/FramePlacement.h"
 
-TBJCAFrm::TBJCAFrm(QWidget* panel, seal::BjcaControls controls) : QFrame(panel), controls_(std::move(controls))
+TBJCAFrm::TBJCAFrm(QWidget* panel, seal::BjcaControls controls) : TSealFrame(panel), controls_(std::move(controls))
 {
     setObjectName("BJCAFrm");
     seal::fillFrame(this, controls_.viewer->widget(), "PDFOcx1");
@@ -101,24 +101,7 @@ void TBJCAFrm::EncryptForKey(const std::string& key, const std::string& mode, co
 
 bool TBJCAFrm::WriteKeyInfoFile(const std::filesystem::path& path, const std::string& bidforId)
 {
-    const std::string random = seal::clientRandomNumber();
-    const std::string users = seal::jsonEscaped(controls_.cert->userList());
-    const std::vector<std::string> lines = {
-        "{",
-        "\"证书CN项\":",
-        "\"" + users + "\",",
-        "\"KEY介质号\":",
-        "\"" + users + "\",",
-        "\"客户端随机号\":",
-        "\"" + seal::jsonEscaped(random) + "\",",
-        "\"加密时间\":",
-        "\"" + seal::jsonEscaped(seal::keyInfoTime()) + "\",",
-        "\"remark\":",
-        "\"v1.0_27\",",
-        "\"bidforId\":",
-        "\"" + seal::jsonEscaped(bidforId) + "\"",
-        "}",
-    };
-    seal::saveKeyInfoLines(path, lines);
+    const std::string users = controls_.cert->userList();
+    seal::writeVendorKeyInfo(path, {{"证书CN项", users}, {"KEY介质号", users}}, bidforId);
     return true;
 }

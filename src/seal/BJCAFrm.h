@@ -1,12 +1,12 @@
 #pragma once
 // Seal frame of the vendor "BJCA": viewer PDFOcx1 and certificate control XTXApp1.
+#include "seal/SealFrame.h"
 #include "seal/SealSupport.h"
 #include "seal/VendorControls.h"
 
-#include <QFrame>
 #include <string>
 
-class TBJCAFrm : public QFrame {
+class TBJCAFrm : public TSealFrame {
     Q_OBJECT
 public:
     TBJCAFrm(QWidget* panel, seal::BjcaControls controls);
@@ -17,9 +17,6 @@ public:
     void CloseDocument();
     void GoToPosition(const std::string& position);
     void SetToolsState(const std::string& names, int state);
-    void SetFileName(const std::string& name) { fileName_ = name; }
-    void GetFileName(std::string& name) const { name = fileName_; }
-    std::string GetFileName() const { return fileName_; }
 
     // Viewer options: no effect in this viewer; always true.
     bool SetShowMenus(int& value);
@@ -45,7 +42,6 @@ public:
 private:
     seal::FrameName name_{"BJCAFrm"};
     seal::BjcaControls controls_;
-    std::string fileName_;
 };
 
 // Creates the frame on the panel, filling it; throws when the vendor's controls fail to load.

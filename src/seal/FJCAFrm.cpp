@@ -3,7 +3,7 @@
 #include "platform/guard.h"
 #include "seal/FramePlacement.h"
 
-TFJCAFrm::TFJCAFrm(QWidget* panel, seal::FjcaControls controls) : QFrame(panel), controls_(std::move(controls))
+TFJCAFrm::TFJCAFrm(QWidget* panel, seal::FjcaControls controls) : TSealFrame(panel), controls_(std::move(controls))
 {
     setObjectName("FJCAFrm");
     seal::fillFrame(this, controls_.viewer->widget(), "PDFReader1");
@@ -69,26 +69,9 @@ void TFJCAFrm::EncryptForKey(const std::string& key, std::string& wrapped)
 
 bool TFJCAFrm::WriteKeyInfoFile(const std::filesystem::path& path, const std::string& bidforId)
 {
-    const std::string random = seal::clientRandomNumber();
     const std::string cn = controls_.key->subjectCN(controls_.key->certificate(2));
     const std::string medium = controls_.key->keyMediumNumber();
-    const std::vector<std::string> lines = {
-        "{",
-        "\"证书CN项\":",
-        "\"" + seal::jsonEscaped(cn) + "\",",
-        "\"KEY介质号\":",
-        "\"" + seal::jsonEscaped(medium) + "\",",
-        "\"客户端随机号\":",
-        "\"" + seal::jsonEscaped(random) + "\",",
-        "\"加密时间\":",
-        "\"" + seal::jsonEscaped(seal::keyInfoTime()) + "\",",
-        "\"remark\":",
-        "\"v1.0_27\",",
-        "\"bidforId\":",
-        "\"" + seal::jsonEscaped(bidforId) + "\"",
-        "}",
-    };
-    seal::saveKeyInfoLines(path, lines);
+    seal::writeVendorKeyInfo(path, {{"证书CN项", cn}, {"KEY介质号", medium}}, bidforId);
     return true;
 }
 

@@ -1,12 +1,12 @@
 #pragma once
 // Seal frame of the vendor "FJCA": viewer PDFReader1 and key control FJCA.
+#include "seal/SealFrame.h"
 #include "seal/SealSupport.h"
 #include "seal/VendorControls.h"
 
-#include <QFrame>
 #include <string>
 
-class TFJCAFrm : public QFrame {
+class TFJCAFrm : public TSealFrame {
     Q_OBJECT
 public:
     TFJCAFrm(QWidget* panel, seal::FjcaControls controls);
@@ -17,9 +17,6 @@ public:
     void CloseDocument();
     void GoToPosition(const std::string& position);
     void SetToolsState(const std::string& names, int state);
-    void SetFileName(const std::string& name) { fileName_ = name; }
-    void GetFileName(std::string& name) const { name = fileName_; }
-    std::string GetFileName() const { return fileName_; }
 
     bool SetShowMenus(int& value);
     bool SetShowTools(int& value);
@@ -44,7 +41,6 @@ private:
 
     seal::FrameName name_{"FJCAFrm"};
     seal::FjcaControls controls_;
-    std::string fileName_;
 };
 
 TFJCAFrm* CreateFJCAFrm(QWidget* panel);

@@ -78,7 +78,7 @@ std::string macText(const platform::MacBytes& m, const char* format)
 
 }  // namespace
 
-THRPTFrm::THRPTFrm(QWidget* panel, seal::HrptControls controls) : QFrame(panel), controls_(std::move(controls))
+THRPTFrm::THRPTFrm(QWidget* panel, seal::HrptControls controls) : TSealFrame(panel), controls_(std::move(controls))
 {
     setObjectName("HRPTFrm");
     seal::fillFrame(this, controls_.viewer->widget(), "SPApplication1");

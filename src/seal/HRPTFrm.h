@@ -1,10 +1,10 @@
 #pragma once
 // Seal frame of the vendor "HRPT": viewer application SPApplication1, certificate
 // service RS_CertSafe1 and its asynchronous companion RSAsync1.
+#include "seal/SealFrame.h"
 #include "seal/SealSupport.h"
 #include "seal/VendorControls.h"
 
-#include <QFrame>
 #include <functional>
 #include <memory>
 #include <string>
@@ -22,7 +22,7 @@ struct HrptSignatureMarks {
     std::function<bool()> MarkUnsignedSealNode;
 };
 
-class THRPTFrm : public QFrame {
+class THRPTFrm : public TSealFrame {
     Q_OBJECT
 public:
     THRPTFrm(QWidget* panel, seal::HrptControls controls);
@@ -39,9 +39,6 @@ public:
     // The text must be an integer (a page); otherwise an error is raised.
     void GoToPosition(const std::string& position);
     void SetToolsState(int state);
-    void SetFileName(const std::string& name) { fileName_ = name; }
-    void GetFileName(std::string& name) const { name = fileName_; }
-    std::string GetFileName() const { return fileName_; }
     // 1 when both watermarks were added, else 0.
     int AddWatermark(const std::string& first, const std::string& second);
     bool FileHasSignatures(const std::string& path);
@@ -86,7 +83,6 @@ private:
     seal::HrptControls controls_;
     std::shared_ptr<seal::IHrptDocument> document_;
     std::shared_ptr<seal::IHrptFunctions> functions_;
-    std::string fileName_;
     HrptSignatureMarks marks_;
 
     // Phone-scan wrap: the key handed over, the wrapped key the event delivers, the

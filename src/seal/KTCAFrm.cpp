@@ -7,7 +7,7 @@
 #include <charconv>
 #include <stdexcept>
 
-TKTCAFrm::TKTCAFrm(QWidget* panel, seal::KtControls controls) : QFrame(panel), controls_(std::move(controls))
+TKTCAFrm::TKTCAFrm(QWidget* panel, seal::KtControls controls) : TSealFrame(panel), controls_(std::move(controls))
 {
     setObjectName("KTCAFrm");
     seal::fillFrame(this, controls_.viewer->widget(), "KTSEDocAxEx1");
@@ -94,22 +94,7 @@ void TKTCAFrm::EncryptForKey(const std::string& key, std::string& wrapped)
 
 bool TKTCAFrm::WriteKeyInfoFile(const std::filesystem::path& path, const std::string& bidforId)
 {
-    const std::string random = seal::clientRandomNumber();
-    const std::vector<std::string> lines = {
-        "{",
-        "\"加密key信息\":",
-        "\"" + seal::jsonEscaped(controls_.sof->certificateText()) + "\",",
-        "\"客户端随机号\":",
-        "\"" + seal::jsonEscaped(random) + "\",",
-        "\"加密时间\":",
-        "\"" + seal::jsonEscaped(seal::keyInfoTime()) + "\",",
-        "\"remark\":",
-        "\"v1.0_27\",",
-        "\"bidforId\":",
-        "\"" + seal::jsonEscaped(bidforId) + "\"",
-        "}",
-    };
-    seal::saveKeyInfoLines(path, lines);
+    seal::writeVendorKeyInfo(path, {{"加密key信息", controls_.sof->certificateText()}}, bidforId);
     return true;
 }
 

@@ -1,12 +1,12 @@
 #pragma once
 // Seal frame of the vendor "FJCA_KT": viewer KTSEDocAxEx1 and key control KTSOF1.
+#include "seal/SealFrame.h"
 #include "seal/SealSupport.h"
 #include "seal/VendorControls.h"
 
-#include <QFrame>
 #include <string>
 
-class TKTCAFrm : public QFrame {
+class TKTCAFrm : public TSealFrame {
     Q_OBJECT
 public:
     TKTCAFrm(QWidget* panel, seal::KtControls controls);
@@ -19,9 +19,6 @@ public:
     void CloseDocument();
     void GoToPosition(const std::string& position);
     void SetToolsState(const seal::Variant& state);
-    void SetFileName(const std::string& name) { fileName_ = name; }
-    void GetFileName(std::string& name) const { name = fileName_; }
-    std::string GetFileName() const { return fileName_; }
 
     void EncryptForKey(const std::string& key, std::string& wrapped);
     bool WriteKeyInfoFile(const std::filesystem::path& path, const std::string& bidforId);
@@ -40,7 +37,6 @@ private:
 
     seal::FrameName name_{"KTCAFrm"};
     seal::KtControls controls_;
-    std::string fileName_;
     std::string certId_;
 };
 

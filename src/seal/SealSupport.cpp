@@ -128,6 +128,29 @@ void saveKeyInfoLines(const std::filesystem::path& path, const std::vector<std::
     platform::writeLines(path, lines, platform::TextEncoding::Cp936);
 }
 
+void writeVendorKeyInfo(const std::filesystem::path& path,
+                        const std::vector<std::pair<std::string, std::string>>& keyFields,
+                        const std::string& bidforId)
+{
+    const auto quoted = [](std::string_view text) { return "\"" + jsonEscaped(text) + "\""; };
+    const std::vector<std::pair<std::string, std::string>> clientFields = {
+        {"客户端随机号", clientRandomNumber()},
+        {"加密时间", keyInfoTime()},
+        {"remark", "v1.0_27"},
+        {"bidforId", bidforId},
+    };
+    std::vector<std::string> lines = {"{"};
+    for (const auto* fields : {&keyFields, &clientFields}) {
+        for (const auto& [name, value] : *fields) {
+            lines.push_back(quoted(name) + ":");
+            lines.push_back(quoted(value) + ",");
+        }
+    }
+    lines.back().pop_back();  // no comma after the last value
+    lines.push_back("}");
+    saveKeyInfoLines(path, lines);
+}
+
 // ---- frame names ----
 
 namespace {

@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -36,6 +37,11 @@ std::string clientRandomNumber();
 std::string keyInfoTime();
 // Saves the lines in CP936, each ended by CR LF, replacing the file.
 void saveKeyInfoLines(const std::filesystem::path& path, const std::vector<std::string>& lines);
+// The key-info file of the CA vendors: the key's own fields (name, value) first, then the
+// client random number, the time, the remark and the bid id, a name or a value a line.
+void writeVendorKeyInfo(const std::filesystem::path& path,
+                        const std::vector<std::pair<std::string, std::string>>& keyFields,
+                        const std::string& bidforId);
 
 // A fixed frame name: a second frame of the same name cannot exist beside the first.
 class FrameName {

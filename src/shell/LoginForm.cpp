@@ -82,6 +82,24 @@ std::string requireText(const platform::Json& reply, const char* path)
     return *value;
 }
 
+// A reply with its "result". Nothing when the reply is not JSON (after the message that says
+// so) or has no "result" (the login then stops without a word).
+struct ResultReply {
+    platform::Json reply;
+    std::string result;
+};
+std::optional<ResultReply> readResultReply(const std::string& text)
+{
+    auto reply = platform::parseJsonObject(text);
+    if (!reply) {
+        platform::showMessage(msgNotJson);
+        return std::nullopt;
+    }
+    auto result = platform::jsonPathText(*reply, "result");
+    if (!result) return std::nullopt;
+    return ResultReply{std::move(*reply), std::move(*result)};
+}
+
 struct VendorInfo {
     const char* code;
     const char* loadFailure;
@@ -389,20 +407,17 @@ void TLoginForm::ServiceIpExit()
     }
 
     try {
-        const auto reply = platform::parseJsonObject(replyText);
-        if (!reply) {
-            platform::showMessage(msgNotJson);
-            return;
-        }
-        const auto result = platform::jsonPathText(*reply, "result");
-        if (!result) return;
-        if (*result != "true") {
-            platform::showMessage(requireText(*reply, "message"));
+        const auto answer = readResultReply(replyText);
+        if (!answer) return;
+        const platform::Json& reply = answer->reply;
+        const std::string& result = answer->result;
+        if (result != "true") {
+            platform::showMessage(requireText(reply, "message"));
             ServiceIp->setFocus();
             return;
         }
 
-        const std::string caption = requireText(*reply, "message");
+        const std::string caption = requireText(reply, "message");
         Label6->setText(QString::fromStdString(caption));
         Label6->adjustSize();
         Label6->move((width() - Label6->width()) / 2, Label6->y());
@@ -412,7 +427,7 @@ void TLoginForm::ServiceIpExit()
         Label8->setText(QStringLiteral("版本:V5.0.") + QString::number(ClientVersion));
 
         int serverVersion = 0;
-        if (const auto version = platform::jsonPathText(*reply, "client.vessoly.version")) {
+        if (const auto version = platform::jsonPathText(reply, "client.vessoly.version")) {
             if (version->rfind("ZKW", 0) != 0) {
                 platform::showMessage("服务地址错误，请重新输入服务地址！");
                 ServiceIp->clear();
@@ -422,7 +437,7 @@ void TLoginForm::ServiceIpExit()
         }
 
         platform::writeLines(inProgramFolder("update_url.ini"),
-                             {platform::jsonPathText(*reply, "client.vessoly.url").value_or("")});
+                             {platform::jsonPathText(reply, "client.vessoly.url").value_or("")});
         writeLoginInfoLine1(address);
 
         if (ClientVersion < serverVersion) {
@@ -434,11 +449,11 @@ void TLoginForm::ServiceIpExit()
             return;
         }
 
-        if (requireText(*reply, "calogin") != "1") {
+        if (requireText(reply, "calogin") != "1") {
             numloginClick();
             numlevel->hide();
         } else {
-            CaType = requireText(*reply, "caType");
+            CaType = requireText(reply, "caType");
             if (!switchCaFrameGuarded(CaType, true)) return;
             calogin->show();
             numlogin->show();
@@ -449,7 +464,7 @@ void TLoginForm::ServiceIpExit()
         const char* sizeKeys[] = {"totalSize", "singleSize", "subSize"};
         int32_t* sizeValues[] = {&DM->TotalSize, &DM->SingleSize, &DM->SubSize};
         for (int i = 0; i < 3; ++i) {
-            const auto text = platform::jsonPathText(*reply, sizeKeys[i]);
+            const auto text = platform::jsonPathText(reply, sizeKeys[i]);
             if (!text) continue;
             const auto value = decimalInteger(*text);
             if (!value) {
@@ -591,22 +606,19 @@ void TLoginForm::Button2Click()
     }
 
     try {
-        const auto reply = platform::parseJsonObject(replyText);
-        if (!reply) {
-            platform::showMessage(msgNotJson);
-            return;
-        }
-        const auto result = platform::jsonPathText(*reply, "result");
-        if (!result) return;
-        if (*result != "success") {
-            platform::messageBox(*result, "消息", platform::Buttons::Ok, platform::Icon::Information);
+        const auto answer = readResultReply(replyText);
+        if (!answer) return;
+        const platform::Json& reply = answer->reply;
+        const std::string& result = answer->result;
+        if (result != "success") {
+            platform::messageBox(result, "消息", platform::Buttons::Ok, platform::Icon::Information);
             edtUserName->setFocus();
             return;
         }
-        const std::string orgName = requireText(*reply, "data.organization.orgName");
-        const std::string memberName = requireText(*reply, "data.members.userName");
-        const std::string userId = requireText(*reply, "data.members.userId");
-        const std::string token = requireText(*reply, "data.accessToken");
+        const std::string orgName = requireText(reply, "data.organization.orgName");
+        const std::string memberName = requireText(reply, "data.members.userName");
+        const std::string userId = requireText(reply, "data.members.userId");
+        const std::string token = requireText(reply, "data.accessToken");
         DM->OrgName = orgName;
         DM->UserDisplayName = orgName + "\\" + memberName;
         DM->UserId = userId;
