@@ -1,4 +1,5 @@
 #include "platform/atomic_file.h"
+#include "platform/fd_io.h"
 
 #include <cerrno>
 #include <cstring>
@@ -39,16 +40,7 @@ AtomicFileWriter::~AtomicFileWriter()
 
 void AtomicFileWriter::write(const void* data, size_t size)
 {
-    const char* p = static_cast<const char*>(data);
-    while (size > 0) {
-        ssize_t n = ::write(fd_, p, size);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            fail("cannot write", temp_);
-        }
-        p += n;
-        size -= static_cast<size_t>(n);
-    }
+    if (!writeFully(fd_, data, size)) fail("cannot write", temp_);
 }
 
 void AtomicFileWriter::commit()

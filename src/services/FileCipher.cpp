@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "platform/atomic_file.h"
+#include "platform/fd_io.h"
 #include "services/DesTables.h"
 
 namespace {
@@ -247,17 +248,9 @@ public:
     // Fills the buffer as far as the file goes; returns the count (less only at the end).
     size_t read(unsigned char* buf, size_t size)
     {
-        size_t got = 0;
-        while (got < size) {
-            const ssize_t n = ::read(fd_, buf + got, size - got);
-            if (n < 0) {
-                if (errno == EINTR) continue;
-                throw std::runtime_error(sysError("cannot read", path_));
-            }
-            if (n == 0) break;
-            got += static_cast<size_t>(n);
-        }
-        return got;
+        const ssize_t got = platform::readFully(fd_, buf, size);
+        if (got < 0) throw std::runtime_error(sysError("cannot read", path_));
+        return static_cast<size_t>(got);
     }
 
 private:

@@ -1,5 +1,6 @@
 #include "services/Md5.h"
 
+#include "platform/fd_io.h"
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
@@ -151,17 +152,7 @@ constexpr off_t kReadAheadFrom = 8 * kReadBlock;  // smaller files are read in l
 // Reads one block, as far as the file goes; -1 when a read fails.
 ssize_t readBlock(int fd, unsigned char* buf)
 {
-    size_t got = 0;
-    while (got < kReadBlock) {
-        const ssize_t n = ::read(fd, buf + got, kReadBlock - got);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return -1;
-        }
-        if (n == 0) break;
-        got += static_cast<size_t>(n);
-    }
-    return static_cast<ssize_t>(got);
+    return platform::readFully(fd, buf, kReadBlock);
 }
 
 bool digestInLine(int fd, Context& ctx)

@@ -14,6 +14,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include "platform/fd_io.h"
 #include "zip/ArchiveFiles.h"
 #include "zip/ZipUtils.h"
 
@@ -24,29 +25,12 @@ namespace {
 constexpr std::size_t kCopyBlock = 65536;
 constexpr std::size_t kDeflateBlock = 65535;
 
+// Reads as far as the file goes into p; false when a read fails.
 bool readFull(int fd, std::uint8_t* p, std::size_t n, std::size_t& got)
 {
-    got = 0;
-    while (got < n) {
-        const ssize_t r = ::read(fd, p + got, n - got);
-        if (r < 0 && errno == EINTR) continue;
-        if (r < 0) return false;
-        if (r == 0) break;
-        got += static_cast<std::size_t>(r);
-    }
-    return true;
-}
-
-bool writeFull(int fd, const std::uint8_t* p, std::size_t n)
-{
-    while (n > 0) {
-        const ssize_t w = ::write(fd, p, n);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) return false;
-        p += w;
-        n -= static_cast<std::size_t>(w);
-    }
-    return true;
+    const ssize_t r = platform::readFully(fd, p, n);
+    got = r < 0 ? 0 : static_cast<std::size_t>(r);
+    return r >= 0;
 }
 
 // The data of one file made ready to be placed behind its local header: deflated into a
@@ -127,7 +111,7 @@ Prepared prepareFile(const std::string& path, bool stored, int level, const std:
                 r = deflate(&zs, flush);
                 if (r < 0 && r != Z_BUF_ERROR) throw EZCompressionError("error");
                 const std::size_t have = outBuf.size() - zs.avail_out;
-                if (have && !writeFull(out, outBuf.data(), have)) throw ENotEnoughRoom(LoadZipStr(204));
+                if (have && !platform::writeFully(out, outBuf.data(), have)) throw ENotEnoughRoom(LoadZipStr(204));
                 p.compressed += have;
             } while (zs.avail_out == 0 || (flush == Z_FINISH && r != Z_STREAM_END));
         }

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/fd_io.h"
 #include "zip/ZipUtils.h"
 
 namespace zip {
@@ -48,17 +49,9 @@ std::int64_t TStream::CopyFrom(TStream& source, std::int64_t count)
 
 std::int64_t THandleStream::Read(void* buffer, std::int64_t count)
 {
-    auto* p = static_cast<char*>(buffer);
-    std::int64_t done = 0;
-    while (done < count) {
-        const ssize_t n = ::read(fd_, p + done, static_cast<size_t>(count - done));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            throw EStreamError(std::string("Stream read error: ") + std::strerror(errno));
-        }
-        if (n == 0) break;
-        done += n;
-    }
+    if (count <= 0) return 0;
+    const ssize_t done = platform::readFully(fd_, buffer, static_cast<size_t>(count));
+    if (done < 0) throw EStreamError(std::string("Stream read error: ") + std::strerror(errno));
     pos_ += done;
     return done;
 }

@@ -1,5 +1,7 @@
 #include "zip/ZipUnpacker.h"
 
+#include "platform/fd_io.h"
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QString>
@@ -98,17 +100,6 @@ private:
     int fd_;
 };
 
-bool writeAll(int fd, const std::uint8_t* p, std::size_t n)
-{
-    while (n > 0) {
-        const ssize_t w = ::write(fd, p, n);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) return false;
-        p += w;
-        n -= static_cast<std::size_t>(w);
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -559,7 +550,7 @@ void TZipUnpacker::readEntryData(TZipHeaderInfo& e, int fd, std::uint32_t& crc)
     std::uint64_t written = 0;
     auto output = [&](const std::uint8_t* p, std::size_t n) {
         if (written + n > usize) throw EBiggerThanUncompressed(LoadZipStr(199));
-        if (!writeAll(fd, p, n)) throw ECantWriteUCF(LoadZipStr(207));
+        if (!platform::writeFully(fd, p, n)) throw ECantWriteUCF(LoadZipStr(207));
         crc = UpdateCRC(crc, p, n);
         written += n;
         doneBytes_ += static_cast<std::int64_t>(n);
