@@ -61,17 +61,6 @@ std::string idTimeText(const platform::LocalTime& t)
            ":" + platform::padded(t.second, 2) + "." + platform::padded(t.millisecond, 3);
 }
 
-std::string deflateBytes(std::string_view data, int level)
-{
-    uLongf size = compressBound(uLong(data.size()));
-    std::string out(size, '\0');
-    if (compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(data.data()),
-                  uLong(data.size()), level) != Z_OK)
-        throw TPDFException(pdfmsg::SCompressionError);
-    out.resize(size);
-    return out;
-}
-
 bool isAscii(std::string_view s)
 {
     for (char c : s)
@@ -681,7 +670,7 @@ int TPDFDocument::WriteEmbeddedFiles()
         std::ifstream in(f.FileName, std::ios::binary);
         if (!in) throw TPDFException("Cannot open file " + f.FileName.string());
         const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        const std::string packed = deflateBytes(bytes, Z_BEST_COMPRESSION);
+        const std::string packed = DeflateBytes(bytes, Z_BEST_COMPRESSION);
         int stream = 0;
         StartObject(stream);
         WriteText("/Filter /FlateDecode /Length " + IntText((long long)packed.size()));

@@ -27,17 +27,6 @@ std::string upper(std::string_view s)
     return r;
 }
 
-std::string deflateLevel(std::string_view data, int level)
-{
-    uLongf size = compressBound(uLong(data.size()));
-    std::string out(size, '\0');
-    if (compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(data.data()),
-                  uLong(data.size()), level) != Z_OK)
-        throw TPDFException(pdfmsg::SCompressionError);
-    out.resize(size);
-    return out;
-}
-
 }  // namespace
 
 // The standard fonts' widths: Helvetica and Times from their metric-compatible installed faces
@@ -239,7 +228,7 @@ void TPDFFonts::WriteFontObjects(TPDFFont& font)
         }
         // The fastest level: on a CJK subset it is 30 times quicker than the best one and the
         // stream grows by under one percent (the tables kept whole compress alike at any level).
-        const std::string packed = deflateLevel(program, Z_BEST_SPEED);
+        const std::string packed = DeflateBytes(program, Z_BEST_SPEED);
         d.StartObject(fileObject);
         d.WriteText("/Filter /FlateDecode /Length " + IntText((long long)packed.size()) + " /Length1 " +
                     IntText((long long)program.size()));
@@ -300,7 +289,7 @@ void TPDFFonts::WriteFontObjects(TPDFFont& font)
     d.EndObject();
 
     int toUnicode = 0;
-    const std::string map = deflateLevel(font.TTF->WriteToUnicode(font.ResourceName), Z_DEFAULT_COMPRESSION);
+    const std::string map = DeflateBytes(font.TTF->WriteToUnicode(font.ResourceName), Z_DEFAULT_COMPRESSION);
     d.StartObject(toUnicode);
     d.WriteText("/Filter /FlateDecode /Length " + IntText((long long)map.size()));
     d.CloseDictionary();

@@ -117,16 +117,6 @@ bool encodeJpeg(const uint8_t* pixels, int width, int height, int components, in
     return true;
 }
 
-std::string deflateDefault(const uint8_t* data, size_t size)
-{
-    uLongf n = compressBound(uLong(size));
-    std::string out(n, '\0');
-    if (compress2(reinterpret_cast<Bytef*>(out.data()), &n, data, uLong(size), Z_DEFAULT_COMPRESSION) != Z_OK)
-        throw TPDFException(pdfmsg::SCompressionError);
-    out.resize(n);
-    return out;
-}
-
 std::vector<uint8_t> rgbOf(const TPDFBitmap& b)
 {
     std::vector<uint8_t> rgb(size_t(b.Width) * size_t(b.Height) * 3);
@@ -505,7 +495,7 @@ int TPDFImages::AddImage(const TPDFGraphic& graphic, int compression, int maskIn
                 rgb = std::move(info.pixels);
             }
         }
-        image->Data = deflateDefault(rgb.data(), rgb.size());
+        image->Data = DeflateBytes(std::string_view(reinterpret_cast<const char*>(rgb.data()), rgb.size()), Z_DEFAULT_COMPRESSION);
     } else if (compression >= icCCITT31D && compression <= icCCITT42D) {
         if (!bitmap) throw TPDFException(pdfmsg::SCCITTCompressionWorkOnlyForBitmap);
         if (bitmap->BitsPerPixel != 1) throw std::runtime_error(pdfmsg::SCannotCompressNotMonochromeImageViaCCITT);

@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <zlib.h>
 
 namespace pdf {
 
@@ -195,6 +196,17 @@ std::string ZeroPadNumber(long long number, int width)
     std::string s = IntText(number);
     if (int(s.size()) < width) s.insert(0, size_t(width) - s.size(), '0');
     return s;
+}
+
+std::string DeflateBytes(std::string_view data, int level)
+{
+    uLongf size = compressBound(uLong(data.size()));
+    std::string out(size, '\0');
+    if (compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(data.data()),
+                  uLong(data.size()), level) != Z_OK)
+        throw TPDFException(pdfmsg::SCompressionError);
+    out.resize(size);
+    return out;
 }
 
 std::string PdfNameText(std::string_view name)

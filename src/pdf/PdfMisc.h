@@ -32,6 +32,9 @@ std::string EscapePdfString(std::string_view text);
 std::string ReplaceCharByText(std::string_view text, char c, std::string_view replacement);
 std::string ZeroPadNumber(long long number, int width);
 
+// The data deflated (zlib format) at the zlib level; TPDFException when zlib fails.
+std::string DeflateBytes(std::string_view data, int level);
+
 // A PDF name body: regular characters as they are, blanks and others as #XX.
 std::string PdfNameText(std::string_view name);
 

@@ -23,17 +23,6 @@ constexpr PageSize kPageSizes[] = {{0, 0},     {612, 792}, {595, 842}, {842, 119
                                    {728, 1031}, {499, 708}, {323, 459}, {312, 623}, {279, 540},  {279, 639},
                                    {297, 684}, {324, 747}};
 
-std::string deflateDefault(std::string_view data)
-{
-    uLongf size = compressBound(uLong(data.size()));
-    std::string out(size, '\0');
-    if (compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(data.data()),
-                  uLong(data.size()), Z_DEFAULT_COMPRESSION) != Z_OK)
-        throw TPDFException(pdfmsg::SCompressionError);
-    out.resize(size);
-    return out;
-}
-
 }  // namespace
 
 TPDFPage* TPDFPages::Add()
@@ -853,7 +842,7 @@ void TPDFPage::FinishPage()
     lines_.shrink_to_fit();
     doc_->StartObject(contentNumber_);
     if (doc_->Compression == ctFlate) {
-        content = deflateDefault(content);
+        content = DeflateBytes(content, Z_DEFAULT_COMPRESSION);
         doc_->WriteText("/Length " + IntText((long long)content.size()));
         doc_->WriteText("/Filter /FlateDecode");
     } else {

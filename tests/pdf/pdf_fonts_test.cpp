@@ -80,7 +80,9 @@ Directory directoryOf(const std::string& font)
         d.tables[font.substr(r, 4)] = {be32(font, r + 8), be32(font, r + 12)};
         const uint32_t sum = platform::fonts::tableChecksum(platform::fonts::Bytes(
             reinterpret_cast<const uint8_t*>(font.data()) + be32(font, r + 8), be32(font, r + 12)));
-        if (font.substr(r, 4) != "head") EXPECT_EQ(sum, be32(font, r + 4)) << font.substr(r, 4);
+        if (font.substr(r, 4) != "head") {
+            EXPECT_EQ(sum, be32(font, r + 4)) << font.substr(r, 4);
+        }
     }
     return d;
 }
