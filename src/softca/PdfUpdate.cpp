@@ -192,6 +192,22 @@ public:
         return dict + "\nstream\n" + data + "\nendstream";
     }
 
+    // Calls f(first, end, count) for each run of consecutive object numbers.
+    template <class Map, class F>
+    static void forEachRun(const Map& offsets, F f)
+    {
+        for (auto it = offsets.begin(); it != offsets.end();) {
+            auto run = it;
+            int count = 0;
+            while (run != offsets.end() && run->first == it->first + count) {
+                ++run;
+                ++count;
+            }
+            f(it, run, count);
+            it = run;
+        }
+    }
+
     // Writes the update after the original bytes; records where each object starts.
     std::string write()
     {
@@ -214,21 +230,14 @@ public:
         if (!xref_.stream) {
             const long long xrefAt = static_cast<long long>(out.size());
             out += "xref\n";
-            for (auto it = offsets.begin(); it != offsets.end();) {
-                auto run = it;
-                int count = 0;
-                while (run != offsets.end() && run->first == it->first + count) {
-                    ++run;
-                    ++count;
-                }
+            forEachRun(offsets, [&](auto it, auto run, int count) {
                 out += std::to_string(it->first) + " " + std::to_string(count) + "\n";
                 for (auto e = it; e != run; ++e) {
                     char line[32];
                     std::snprintf(line, sizeof line, "%010lld %05d n\r\n", e->second.second, e->second.first);
                     out += line;
                 }
-                it = run;
-            }
+            });
             out += "trailer\n<< /Size " + std::to_string(next_) + tail + " >>\n";
             out += "startxref\n" + std::to_string(xrefAt) + "\n%%EOF\n";
         } else {
@@ -236,13 +245,7 @@ public:
             const long long xrefAt = static_cast<long long>(out.size());
             offsets[xrefNumber] = {0, xrefAt};
             std::string index, data;
-            for (auto it = offsets.begin(); it != offsets.end();) {
-                auto run = it;
-                int count = 0;
-                while (run != offsets.end() && run->first == it->first + count) {
-                    ++run;
-                    ++count;
-                }
+            forEachRun(offsets, [&](auto it, auto run, int count) {
                 index += std::to_string(it->first) + " " + std::to_string(count) + " ";
                 for (auto e = it; e != run; ++e) {
                     const unsigned long long off = static_cast<unsigned long long>(e->second.second);
@@ -251,8 +254,7 @@ public:
                     data += static_cast<char>((e->second.first >> 8) & 0xff);
                     data += static_cast<char>(e->second.first & 0xff);
                 }
-                it = run;
-            }
+            });
             if (xrefAt > 0xffffffffLL) throw std::runtime_error("PDF too large for this update");
             index.pop_back();
             out += std::to_string(xrefNumber) + " 0 obj\n<< /Type /XRef /Size " + std::to_string(next_) +
