@@ -414,6 +414,22 @@ void TZipPacker::mergeExisting(Run& run)
     }
 }
 
+bool TZipPacker::admitEntry(Run& run, const FileItem& item, TZipHeaderInfo& entry)
+{
+    std::int32_t at = 0;
+    if (run.byName->Find(&entry, at)) {
+        skipFile(srNoOverwrite, item.path);
+        return false;
+    }
+    bool skip = false;
+    if (OnStartZip) OnStartZip(*this, item.path, entry, skip);
+    if (skip) {
+        skipFile(srSkippedInStartZip, item.path);
+        return false;
+    }
+    return true;
+}
+
 bool TZipPacker::storeItem(Run& run, FileItem& item, std::size_t index)
 {
     item.done = true;
@@ -439,17 +455,7 @@ bool TZipPacker::storeItem(Run& run, FileItem& item, std::size_t index)
         entry->compression_method = 0;
         entry->crc32 = 0;
         entry->external_file_attributes = attr & 0x37;
-        std::int32_t at = 0;
-        if (run.byName->Find(entry.get(), at)) {
-            skipFile(srNoOverwrite, item.path);
-            return false;
-        }
-        bool skip = false;
-        if (OnStartZip) OnStartZip(*this, item.path, *entry, skip);
-        if (skip) {
-            skipFile(srSkippedInStartZip, item.path);
-            return false;
-        }
+        if (!admitEntry(run, item, *entry)) return false;
         if (run.multi && room(run) <= entry->LocalHeaderSize()) nextPart(run);
         entry->SetDiskNumberStart(static_cast<std::uint32_t>(run.part));
         entry->WriteLocalRecord(*run.out);
@@ -472,17 +478,7 @@ bool TZipPacker::storeItem(Run& run, FileItem& item, std::size_t index)
     entry->directory = storedDirectoryOf(item.path);
     const std::int64_t dos = DateTimeToDos(rec.Time);
     entry->last_mod_file_date_time = static_cast<std::uint32_t>(dos < 0 ? 0x00210000 : dos);
-    std::int32_t at = 0;
-    if (run.byName->Find(entry.get(), at)) {
-        skipFile(srNoOverwrite, item.path);
-        return false;
-    }
-    bool skip = false;
-    if (OnStartZip) OnStartZip(*this, item.path, *entry, skip);
-    if (skip) {
-        skipFile(srSkippedInStartZip, item.path);
-        return false;
-    }
+    if (!admitEntry(run, item, *entry)) return false;
 
     const bool stored = PackLevel == 0 || matchesList(NoCompressList, item.path);
     // Take the prepared data of this file (prepared ahead by the workers, or now).

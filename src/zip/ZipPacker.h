@@ -85,6 +85,9 @@ private:
     struct FileItem;
     void buildFileList(Run& run);
     void skipFile(TSkipReason reason, const std::string& name);
+    // False (after the skip is reported) when the name is in the archive already or the
+    // start-of-entry event asks to skip it.
+    bool admitEntry(Run& run, const FileItem& item, TZipHeaderInfo& entry);
     bool storeItem(Run& run, FileItem& item, std::size_t index);
     void nextPart(Run& run);
     std::int64_t room(Run& run) const;
