@@ -100,62 +100,48 @@ void TZipHeaderInfo::ensureZip64()
     hasZip64 = true;
 }
 
+namespace {
+// A header field holds its value, or the all-ones marker that sends the reader to the ZIP64 field.
+template <class Field, class Wide>
+Wide wideValue(Field field, Wide zip64, bool hasZip64)
+{
+    return (field == static_cast<Field>(~Field{}) && hasZip64) ? zip64 : field;
+}
+}  // namespace
+
+template <class Field, class Wide>
+void TZipHeaderInfo::setWide(Field& field, Wide& zip64, std::uint64_t v)
+{
+    constexpr Field marker = static_cast<Field>(~Field{});
+    if (v >= marker) {
+        ensureZip64();
+        zip64 = static_cast<Wide>(v);
+        field = marker;
+    } else {
+        field = static_cast<Field>(v);
+    }
+}
+
 std::uint64_t TZipHeaderInfo::UncompressedSize() const
 {
-    return (uncompressed_size == 0xFFFFFFFFu && hasZip64) ? z64Uncompressed : uncompressed_size;
+    return wideValue(uncompressed_size, z64Uncompressed, hasZip64);
 }
 std::uint64_t TZipHeaderInfo::CompressedSize() const
 {
-    return (compressed_size == 0xFFFFFFFFu && hasZip64) ? z64Compressed : compressed_size;
+    return wideValue(compressed_size, z64Compressed, hasZip64);
 }
 std::uint64_t TZipHeaderInfo::RelativeOffset() const
 {
-    return (relative_offset == 0xFFFFFFFFu && hasZip64) ? z64Offset : relative_offset;
+    return wideValue(relative_offset, z64Offset, hasZip64);
 }
 std::uint32_t TZipHeaderInfo::DiskNumberStart() const
 {
-    return (disk_number_start == 0xFFFF && hasZip64) ? z64Disk : disk_number_start;
+    return wideValue<std::uint16_t, std::uint32_t>(disk_number_start, z64Disk, hasZip64);
 }
-void TZipHeaderInfo::SetUncompressedSize(std::uint64_t v)
-{
-    if (v >= 0xFFFFFFFFu) {
-        ensureZip64();
-        z64Uncompressed = v;
-        uncompressed_size = 0xFFFFFFFFu;
-    } else {
-        uncompressed_size = static_cast<std::uint32_t>(v);
-    }
-}
-void TZipHeaderInfo::SetCompressedSize(std::uint64_t v)
-{
-    if (v >= 0xFFFFFFFFu) {
-        ensureZip64();
-        z64Compressed = v;
-        compressed_size = 0xFFFFFFFFu;
-    } else {
-        compressed_size = static_cast<std::uint32_t>(v);
-    }
-}
-void TZipHeaderInfo::SetRelativeOffset(std::uint64_t v)
-{
-    if (v >= 0xFFFFFFFFu) {
-        ensureZip64();
-        z64Offset = v;
-        relative_offset = 0xFFFFFFFFu;
-    } else {
-        relative_offset = static_cast<std::uint32_t>(v);
-    }
-}
-void TZipHeaderInfo::SetDiskNumberStart(std::uint32_t v)
-{
-    if (v >= 0xFFFF) {
-        ensureZip64();
-        z64Disk = v;
-        disk_number_start = 0xFFFF;
-    } else {
-        disk_number_start = static_cast<std::uint16_t>(v);
-    }
-}
+void TZipHeaderInfo::SetUncompressedSize(std::uint64_t v) { setWide(uncompressed_size, z64Uncompressed, v); }
+void TZipHeaderInfo::SetCompressedSize(std::uint64_t v) { setWide(compressed_size, z64Compressed, v); }
+void TZipHeaderInfo::SetRelativeOffset(std::uint64_t v) { setWide(relative_offset, z64Offset, v); }
+void TZipHeaderInfo::SetDiskNumberStart(std::uint32_t v) { setWide(disk_number_start, z64Disk, v); }
 
 void TZipHeaderInfo::SetFileComment(const std::optional<std::string>& comment)
 {

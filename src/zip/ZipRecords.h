@@ -115,6 +115,8 @@ public:
 
 private:
     void ensureZip64();
+    template <class Field, class Wide>
+    void setWide(Field& field, Wide& zip64, std::uint64_t v);
     void setName(const std::string& storedName);
     std::string zip64Field(bool local) const;
     std::optional<std::string> filecomment;
