@@ -34,7 +34,7 @@ deps() {
 
 build() {
   cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-  cmake --build "$BUILD" -j "$(nproc)"
+  cmake --build "$BUILD" -j "${VESSOLY_JOBS:-$(nproc)}"
 }
 
 test_env() {
@@ -47,7 +47,7 @@ test_env() {
 run_tests() {
   test_env
   cd "$BUILD"
-  ctest --output-on-failure -j "$(nproc)" --timeout 600 "$@"
+  ctest --output-on-failure -j "${VESSOLY_JOBS:-$(nproc)}" --timeout 600 "$@"
 }
 
 # A software CA token for the demo's CA login, made once; the client finds it through
