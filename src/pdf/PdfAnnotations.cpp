@@ -62,7 +62,7 @@ void TPDFActionAnnotation::SetAnnotationRect(double left, double top, double rig
 void TPDFActionAnnotation::SetAnnotationAction(TPDFAction* action)
 {
     TPDFDocument* doc = Page->Document();
-    if (action && doc->Actions().IndexOf(action) < 0) throw TPDFException(pdfmsg::SOutOfRange);
+    if (action && doc->Actions().IndexOf(action) < 0) doc->Actions().Add(std::unique_ptr<TPDFAction>(action));
     Action = action;
 }
 

@@ -289,10 +289,8 @@ void TPDFDocument::RegisterAction(TPDFAction* action)
 {
     if (!generating_) throw TPDFException(pdfmsg::SGenerationPDFFileNotActivated);
     if (!action) return;
-    if (actions_.IndexOf(action) < 0) {
-        // Only actions the list owns can be written; a foreign one is refused.
-        throw TPDFException(pdfmsg::SOutOfRange);
-    }
+    // An action not yet in the list is adopted by it (the list frees it with the document).
+    if (actions_.IndexOf(action) < 0) actions_.Add(std::unique_ptr<TPDFAction>(action));
     if (action->ObjectNumber <= 0) action->ObjectNumber = GetNextObjectNumber();
 }
 
@@ -465,11 +463,11 @@ void TPDFDocument::WriteDocument()
     if (!generating_) throw TPDFException(pdfmsg::SGenerationPDFFileNotActivated);
     if (onePass_ && currentPage_) WritePage(currentPage_);
     WriteInfo();
+    // A chained action joins the list here, so the loop also numbers the actions it adds.
     for (int i = 0; i < actions_.Count(); ++i) {
         TPDFAction* a = actions_.Items(i);
         if (a->ObjectNumber <= 0) a->ObjectNumber = GetNextObjectNumber();
-        if (a->Next && actions_.IndexOf(a->Next) >= 0 && a->Next->ObjectNumber <= 0)
-            a->Next->ObjectNumber = GetNextObjectNumber();
+        if (a->Next) RegisterAction(a->Next);
     }
     // Page tree.
     StartObject(pagesNumber_);

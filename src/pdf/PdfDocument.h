@@ -127,6 +127,8 @@ public:
                  int transparentColor = -1);
     int AddImageFromFile(const std::filesystem::path& path, int compression, int maskIndex = -1, bool isMask = false,
                          int transparentColor = -1);
+    // Adds the action to the action list unless it is there (the list takes ownership of an
+    // action created with new) and numbers it.
     void RegisterAction(pdf::TPDFAction* action);
     void SetOpenAction(pdf::TPDFAction* action) { openAction_ = action; }
     void AddNamedDestination(const std::string& name, int pageIndex, int top);

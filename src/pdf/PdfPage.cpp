@@ -403,11 +403,12 @@ void TPDFPage::SelectFont(const std::string& name, uint8_t style, double size, i
 
 void TPDFPage::BeginTextObject()
 {
+    // Only a new text object starts at 0, 0: the text matrix of an open one stays.
     if (!textObject_) {
         append("BT");
         textObject_ = true;
+        textX_ = textY_ = 0;
     }
-    textX_ = textY_ = 0;
 }
 
 void TPDFPage::EndTextObject()
@@ -435,12 +436,12 @@ TPDFFont* TPDFPage::LookupFont(bool unicode)
     return cached;
 }
 
-void TPDFPage::ApplyFont(bool unicode)
+void TPDFPage::ApplyFont(bool unicode, TPDFFont* chosen)
 {
-    if (!reselect_ && unicode == unicodeVariant_ && font_) return;
+    TPDFFont* f = chosen ? chosen : LookupFont(unicode);
+    if (!reselect_ && unicode == unicodeVariant_ && font_ && f == font_) return;
     BeginTextObject();
     usesText_ = true;
-    TPDFFont* f = LookupFont(unicode);
     if (std::find(fonts_.begin(), fonts_.end(), f) == fonts_.end()) fonts_.push_back(f);
     if (f != font_ || reselect_) append("/" + f->ResourceName + " 1 Tf");
     f->Used = true;
@@ -527,38 +528,134 @@ void TPDFPage::ShowText(double x, double y, double angle, const std::string& tex
     CreateLinks(x, y, angle, units, nullptr);
 }
 
-void TPDFPage::ShowRuns(const std::u16string& text, const std::vector<double>* advances)
+TPDFFont* TPDFPage::UnicodeFontFor(uint32_t code, bool& missing)
 {
-    size_t i = 0;
-    while (i < text.size()) {
-        const bool ansi = IsWinAnsiChar(uint16_t(text[i]));
-        size_t j = i;
-        while (j < text.size() && IsWinAnsiChar(uint16_t(text[j])) == ansi) ++j;
-        ApplyFont(!ansi);
-        auto item = [&](size_t k) {
-            if (ansi) {
-                char b = char(UnicodeToWinAnsi(uint16_t(text[k])));
-                if (!font_->Standard) {
-                    if (static_cast<unsigned char>(b) == 160) b = ' ';
-                    TPDFFonts::RecordUsedCode(*font_, uint8_t(b));
-                }
-                return EscapePdfString(std::string(1, b));
+    missing = false;
+    TPDFFont* primary = LookupFont(true);
+    if (primary->TTF && primary->TTF->HasCode(code)) return primary;
+    if (TPDFFont* fallback = doc_->Fonts().FallbackFont(code, fontStyle_ & 3)) return fallback;
+    missing = true;
+    return primary;
+}
+
+std::vector<TPDFPage::TextPiece> TPDFPage::SplitPieces(const std::u16string& text)
+{
+    std::vector<TextPiece> pieces;
+    for (size_t k = 0; k < text.size();) {
+        TextPiece p;
+        p.first = k;
+        p.code = uint16_t(text[k]);
+        p.ansi = IsWinAnsiChar(uint16_t(text[k]));
+        if (text[k] >= 0xD800 && text[k] < 0xDC00 && k + 1 < text.size() && text[k + 1] >= 0xDC00 &&
+            text[k + 1] < 0xE000) {
+            p.code = 0x10000 + ((uint32_t(text[k]) - 0xD800) << 10) + (uint32_t(text[k + 1]) - 0xDC00);
+            p.count = 2;
+        }
+        p.font = p.ansi ? LookupFont(false) : UnicodeFontFor(p.code, p.missing);
+        pieces.push_back(p);
+        k += p.count;
+    }
+    return pieces;
+}
+
+double TPDFPage::PieceWidth(const TextPiece& p)
+{
+    if (p.ansi) {
+        const uint8_t b = UnicodeToWinAnsi(uint16_t(p.code));
+        return p.font->Standard ? StandardWidths(p.font->StandardIndex)[b] : p.font->Widths[b];
+    }
+    return p.font->TTF ? p.font->TTF->CodeWidth(p.code) : 1000;
+}
+
+// Writes pieces [from, to), all in the current font, as one show line; a character that no
+// installed face has is drawn with glyph 0 and keeps its text through /ActualText.
+void TPDFPage::ShowPieces(const std::vector<TextPiece>& pieces, size_t from, size_t to)
+{
+    const bool ansi = pieces[from].ansi, missing = pieces[from].missing;
+    std::string line = ansi ? "(" : "<";
+    std::u16string actual;
+    for (size_t k = from; k < to; ++k) {
+        const TextPiece& p = pieces[k];
+        if (ansi) {
+            char b = char(UnicodeToWinAnsi(uint16_t(p.code)));
+            if (!font_->Standard) {
+                if (static_cast<unsigned char>(b) == 160) b = ' ';
+                TPDFFonts::RecordUsedCode(*font_, uint8_t(b));
             }
-            return WordToHex(font_->TTF ? font_->TTF->UseCode(uint16_t(text[k])) : 0);
-        };
-        if (!advances) {
-            std::string s = ansi ? "(" : "<";
-            for (size_t k = i; k < j; ++k) s += item(k);
-            s += ansi ? ") Tj" : "> Tj";
-            append(std::move(s));
+            line += EscapePdfString(std::string(1, b));
         } else {
-            for (size_t k = i; k < j; ++k) {
-                const double adv = k < advances->size() ? (*advances)[k] / scale_ / fontSize_ : 0;
-                append((ansi ? "(" : "<") + item(k) + (ansi ? ") Tj " : "> Tj ") + num(adv) + " 0 Td");
+            line += WordToHex(font_->TTF ? font_->TTF->UseCode(p.code) : 0);
+            if (p.code >= 0x10000) {
+                const uint32_t v = p.code - 0x10000;
+                actual.push_back(char16_t(0xD800 + (v >> 10)));
+                actual.push_back(char16_t(0xDC00 + (v & 0x3FF)));
+            } else {
+                actual.push_back(char16_t(p.code));
             }
         }
-        i = j;
     }
+    line += ansi ? ") Tj" : "> Tj";
+    if (!missing) {
+        append(std::move(line));
+        return;
+    }
+    std::string hex = "FEFF";
+    for (char16_t u : actual) hex += WordToHex(uint16_t(u));
+    append("/Span <</ActualText <" + hex + ">>> BDC");
+    append(std::move(line));
+    append("EMC");
+}
+
+void TPDFPage::ShowRuns(const std::u16string& text, const std::vector<double>* advances)
+{
+    const std::vector<TextPiece> pieces = SplitPieces(text);
+    auto requested = [&](const TextPiece& p) {
+        double sum = 0;
+        for (size_t k = p.first; k < p.first + p.count && k < advances->size(); ++k) sum += (*advances)[k];
+        return sum / scale_ / fontSize_;
+    };
+    size_t a = 0;
+    while (a < pieces.size()) {
+        // A segment: one variant, one font, one missing state.
+        size_t b = a + 1;
+        while (b < pieces.size() && pieces[b].ansi == pieces[a].ansi && pieces[b].font == pieces[a].font &&
+               pieces[b].missing == pieces[a].missing)
+            ++b;
+        ApplyFont(!pieces[a].ansi, pieces[a].font);
+        if (!advances) {
+            ShowPieces(pieces, a, b);
+        } else {
+            // Groups: characters whose natural advance lies within 0.1 of the requested one go
+            // on; the first that does not closes the group; character spacing spreads the rest.
+            size_t k = a;
+            while (k < b) {
+                const size_t start = k;
+                double req = 0, nat = 0;
+                while (k < b) {
+                    double n = PieceWidth(pieces[k]) / 1000.0;
+                    if (hScaling_ != 100) n = n * hScaling_ / 100.0;
+                    const double r = requested(pieces[k]);
+                    req += r;
+                    nat += n;
+                    ++k;
+                    if (std::fabs(n - r) > 0.1) break;
+                }
+                const size_t count = k - start;
+                if (count > 1) SetTextCharSpacing((req - nat) / double(count));
+                ShowPieces(pieces, start, k);
+                if (k < pieces.size()) append(num(req) + " 0 Td");
+            }
+        }
+        a = b;
+    }
+}
+
+void TPDFPage::SetTextCharSpacing(double value)
+{
+    if (value == charSpacing_) return;
+    BeginTextObject();
+    charSpacing_ = value;
+    appendNumbers({value}, " Tc");
 }
 
 void TPDFPage::ShowWideText(double x, double y, double angle, const std::u16string& text)
@@ -566,7 +663,7 @@ void TPDFPage::ShowWideText(double x, double y, double angle, const std::u16stri
     if (text.empty()) return;
     std::u16string t = text;
     for (char16_t& u : t)
-        if (u == 0xA0 || u < 32) u = u' ';
+        if (u == 0xA0) u = u' ';
     usesText_ = true;
     PlaceText(x, y, angle);
     ShowRuns(t, nullptr);
@@ -620,7 +717,7 @@ void TPDFPage::ShowWideTextAdvances(double x, double y, double angle, const std:
     if (text.empty()) return;
     std::u16string t = text;
     for (char16_t& u : t)
-        if (u == 0xA0 || u < 32) u = u' ';
+        if (u == 0xA0) u = u' ';
     usesText_ = true;
     SetWordSpacing(0);
     PlaceText(x, y, angle);
@@ -646,9 +743,26 @@ void TPDFPage::ShowGlyphs(double x, double y, double angle, const std::vector<ui
         for (uint16_t g : glyphs) s += WordToHex(g);
         append(s + "> Tj");
     } else {
-        for (size_t k = 0; k < glyphs.size(); ++k) {
-            const double adv = k < advances.size() ? advances[k] / scale_ / fontSize_ : 0;
-            append("<" + WordToHex(glyphs[k]) + "> Tj " + num(adv) + " 0 Td");
+        // Grouped as UTF-16 text with advances.
+        size_t k = 0;
+        while (k < glyphs.size()) {
+            const size_t start = k;
+            double req = 0, nat = 0;
+            while (k < glyphs.size()) {
+                double n = (font_->TTF ? font_->TTF->GlyphWidth(glyphs[k]) : 1000) / 1000.0;
+                if (hScaling_ != 100) n = n * hScaling_ / 100.0;
+                const double r = k < advances.size() ? advances[k] / scale_ / fontSize_ : 0;
+                req += r;
+                nat += n;
+                ++k;
+                if (std::fabs(n - r) > 0.1) break;
+            }
+            const size_t count = k - start;
+            if (count > 1) SetTextCharSpacing((req - nat) / double(count));
+            std::string s = "<";
+            for (size_t g = start; g < k; ++g) s += WordToHex(glyphs[g]);
+            append(s + "> Tj");
+            if (k < glyphs.size()) append(num(req) + " 0 Td");
         }
     }
     if (fontStyle_ & (fsUnderline | fsStrikeOut)) {
@@ -658,34 +772,24 @@ void TPDFPage::ShowGlyphs(double x, double y, double angle, const std::vector<ui
     }
 }
 
-double TPDFPage::UnitWidth(char16_t u)
-{
-    if (IsWinAnsiChar(uint16_t(u))) {
-        TPDFFont* f = LookupFont(false);
-        const uint8_t b = UnicodeToWinAnsi(uint16_t(u));
-        return f->Standard ? StandardWidths(f->StandardIndex)[b] : f->Widths[b];
-    }
-    TPDFFont* f = LookupFont(true);
-    return f->TTF ? f->TTF->CodeWidth(uint16_t(u)) : 1000;
-}
-
 // Width in points of the units in the current font, size and spacing.
 double TPDFPage::WidthOfUnits(const std::u16string& text)
 {
     if (hScaling_ <= 0 || text.empty()) return 0;
+    const std::vector<TextPiece> pieces = SplitPieces(text);
     double sum = 0;
     double lastWidth = 0;
-    for (char16_t u : text) {
-        lastWidth = UnitWidth(u);
+    for (const auto& p : pieces) {
+        lastWidth = PieceWidth(p);
         sum += lastWidth;
     }
     double w = sum * fontSize_ / 1000.0;
     if (hScaling_ != 100) w = w * hScaling_ / 100.0;
     if (wordSpacing_ > 0)
-        for (size_t k = 0; k + 1 < text.size(); ++k)
-            if (text[k] == u' ') w += wordSpacing_;
+        for (size_t k = 0; k + 1 < pieces.size(); ++k)
+            if (pieces[k].code == u' ') w += wordSpacing_;
     if (charSpacing_ > 0) {
-        const size_t n = text.size() - (lastWidth == 0 ? 1 : 0);
+        const size_t n = pieces.size() - (lastWidth == 0 ? 1 : 0);
         w += charSpacing_ * double(n);
     }
     return w;
@@ -725,23 +829,25 @@ void TPDFPage::DrawTextDecoration(double width)
 {
     const double x = textX_, y = textY_, s = fontSize_, phi = textAngle_;
     const double r = phi * kDegToRad;
-    auto rect = [&](double rx, double ry, double w, double h, double px, double py) {
+    // The bars lie in the text's own space (dy above the baseline) and turn with it about
+    // the text origin.
+    auto rect = [&](double dy, double w, double h) {
         if (phi == 0) {
-            appendNumbers({rx, ry, w, h}, " re");
+            appendNumbers({x, y + dy, w, h}, " re");
             return;
         }
-        const double cx[4] = {rx, rx + w, rx + w, rx}, cy[4] = {ry, ry, ry + h, ry + h};
+        const double cx[4] = {0, w, w, 0}, cy[4] = {dy, dy, dy + h, dy + h};
         for (int i = 0; i < 4; ++i) {
             double qx, qy;
-            RotatePoint(cx[i] - px, cy[i] - py, phi, qx, qy);
-            appendNumbers({qx + px, qy + py}, i == 0 ? " m" : " l");
+            RotatePoint(cx[i], cy[i], phi, qx, qy);
+            appendNumbers({x + qx, y + qy}, i == 0 ? " m" : " l");
         }
         append("h");
     };
+    (void)r;
     EndTextObject();
-    if (fontStyle_ & fsUnderline) rect(x, y - 0.05 * s, width, -0.05 * s, x + 3 * std::sin(r), y - 3 * std::cos(r));
-    if (fontStyle_ & fsStrikeOut)
-        rect(x, y + s / 4, width, 0.05 * s, x - (s / 4) * std::sin(r), y + (s / 4) * std::cos(r));
+    if (fontStyle_ & fsUnderline) rect(-0.05 * s, width, -0.05 * s);
+    if (fontStyle_ & fsStrikeOut) rect(s / 4, width, 0.05 * s);
     append("f");
 }
 
@@ -749,10 +855,13 @@ void TPDFPage::CreateLinks(double x, double y, double angle, const std::u16strin
                            const std::vector<double>* advances)
 {
     if (!doc_->AutoCreateURL || angle != 0) return;
-    // Only ASCII counts: any other character can neither start, continue nor glue an address.
-    std::string lower(text.size(), '\x01');
-    for (size_t i = 0; i < text.size(); ++i)
-        if (text[i] < 0x80) lower[i] = char(std::tolower(int(text[i])));
+    // The low bytes of the units, lower-cased.
+    std::string lower(text.size(), ' ');
+    for (size_t i = 0; i < text.size(); ++i) {
+        char c = char(text[i] & 0xFF);
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+        lower[i] = c;
+    }
     auto widthOf = [&](size_t from, size_t to) {
         if (advances) {
             double s = 0;
@@ -770,13 +879,12 @@ void TPDFPage::CreateLinks(double x, double y, double angle, const std::u16strin
                 continue;
             }
             size_t end = pos;
-            while (end < lower.size() && lower[end] != ' ' && lower[end] != '\x01') ++end;
+            while (end < lower.size() && lower[end] != ' ') ++end;
             const double left = x + widthOf(0, pos);
             const double right = left + widthOf(pos, end);
             const double top = y;
             const double bottom = baseline_ ? y - fontSize_ * scale_ : y + a * scale_;
-            std::string address;
-            for (size_t k = pos; k < end; ++k) address.push_back(char(text[k]));
+            const std::string address = Utf16ToUtf8(text.substr(pos, end - pos));
             auto* link = CreateLinkAnnotation(this);
             link->SetAnnotationRect(std::trunc(left), std::trunc(top), std::trunc(right), std::trunc(bottom));
             auto* action = static_cast<TPDFURLAction*>(doc_->Actions().Add(std::make_unique<TPDFURLAction>()));

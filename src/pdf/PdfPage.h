@@ -115,12 +115,23 @@ private:
     std::string num(double v) const { return pdf::FloatToPdfText(v); }
     void touch() { touched_ = true; }
     pdf::TPDFFont* LookupFont(bool unicode);
-    void ApplyFont(bool unicode);
+    // One character of a text run: its code point, the units it takes, the font drawing it.
+    struct TextPiece {
+        uint32_t code = 0;
+        size_t first = 0, count = 1;
+        pdf::TPDFFont* font = nullptr;
+        bool ansi = false, missing = false;
+    };
+    void ApplyFont(bool unicode, pdf::TPDFFont* chosen = nullptr);
+    pdf::TPDFFont* UnicodeFontFor(uint32_t code, bool& missing);
+    std::vector<TextPiece> SplitPieces(const std::u16string& text);
+    double PieceWidth(const TextPiece& piece);
+    void ShowPieces(const std::vector<TextPiece>& pieces, size_t from, size_t to);
+    void SetTextCharSpacing(double value);
     double Ascent();
     void PlaceText(double x, double y, double angle);
     void ShowRuns(const std::u16string& text, const std::vector<double>* advances);
     double WidthOfUnits(const std::u16string& text);
-    double UnitWidth(char16_t u);
     void DrawTextDecoration(double width);
     void CreateLinks(double x, double y, double angle, const std::u16string& text, const std::vector<double>* advances);
     std::u16string DecodeText(const std::string& text);

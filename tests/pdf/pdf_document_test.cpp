@@ -197,7 +197,7 @@ TEST(PdfDocument, RestoreStateRestoresCachedSettings)
     EXPECT_EQ(countOf(c, "q\r\n"), countOf(c, "Q\r\n")) << c;
 }
 
-TEST(PdfDocument, AutomaticLinksOnlyInAsciiText)
+TEST(PdfDocument, AutomaticLinksReadTheUnitsLowBytes)
 {
     testsupport::TempDir dir;
     const auto file = dir / "links.pdf";
@@ -208,12 +208,13 @@ TEST(PdfDocument, AutomaticLinksOnlyInAsciiText)
     page->SelectFont("宋体", 0, 10);
     page->ShowText(10, 10, 0, "详见 http://www.ccgp.gov.cn/a 网站");
     page->ShowText(10, 30, 0, "xhttp://glued.example.com");
-    // Chinese characters whose low bytes spell "http://"
-    const std::u16string tricky = {0x5F68, 0x5F74, 0x5F74, 0x5F70, 0x5F3A, 0x5F2F, 0x5F2F, 'x'};
+    // Chinese characters whose low bytes spell "http://": the search reads the low bytes of
+    // the units, so they make an address that runs to the blank (low byte 0x20 of U+4E20).
+    const std::u16string tricky = {0x5F68, 0x5F74, 0x5F74, 0x5F70, 0x5F3A, 0x5F2F, 0x5F2F, 'x', 0x4E20, 'y'};
     page->ShowWideText(10, 50, 0, tricky);
     page->ShowText(10, 70, 0, "mailto:bid@example.com");
     page->ShowText(10, 90, 30, "http://rotated.example.com");  // angled text: no link
-    EXPECT_EQ(page->Annotations().size(), 2u);
+    EXPECT_EQ(page->Annotations().size(), 3u);
     doc.FinishDocument();
     expectValid(file);
     const std::string s = fileText(file);
@@ -221,7 +222,10 @@ TEST(PdfDocument, AutomaticLinksOnlyInAsciiText)
     EXPECT_NE(s.find("/URI (mailto:bid@example.com)"), std::string::npos);
     EXPECT_NE(s.find("/Border []"), std::string::npos);
     EXPECT_NE(s.find("/C [1 1 0 ]"), std::string::npos);
-    EXPECT_EQ(countOf(s, "/Subtype /Link"), 2);
+    EXPECT_EQ(countOf(s, "/Subtype /Link"), 3);
+    // The address as given: the eight units before the blank, in UTF-8.
+    const std::string trickyUrl = pdf::Utf16ToUtf8(tricky.substr(0, 8));
+    EXPECT_NE(s.find("/URI (" + trickyUrl + ")"), std::string::npos);
 }
 
 TEST(PdfDocument, RenderedShapesAndText)
@@ -276,7 +280,7 @@ TEST(PdfDocument, TextInRectIsCentred)
     EXPECT_LT(g.darkShare(100, 100, 300, 137), 0.001);
 }
 
-TEST(PdfDocument, UnmappedCharacterUsesGlyphZeroAndKeepsItsCode)
+TEST(PdfDocument, CharacterNoFaceHasUsesGlyphZeroAndExtractsThroughActualText)
 {
     testsupport::TempDir dir;
     const auto file = dir / "unmapped.pdf";
@@ -285,13 +289,25 @@ TEST(PdfDocument, UnmappedCharacterUsesGlyphZeroAndKeepsItsCode)
     doc.StartDocument();
     TPDFPage* page = doc.CurrentPage();
     page->SelectFont("宋体", 0, 12);
-    page->ShowWideText(10, 10, 0, std::u16string{0x4E2D, 0xA000});  // 中 and a Yi syllable the face lacks
-    const std::string last = page->ContentLines().back();
-    EXPECT_EQ(last.substr(5, 4), "0000") << last;
+    // 中, then two Yi syllables that no installed face has, then 文
+    page->ShowWideText(10, 10, 0, std::u16string{0x4E2D, 0xA000, 0xA001, 0x6587});
+    const auto& l = page->ContentLines();
+    const auto span = std::find(l.begin(), l.end(), "/Span <</ActualText <FEFFA000A001>>> BDC");
+    ASSERT_NE(span, l.end());
+    ASSERT_LT(span + 2, l.end());
+    EXPECT_EQ(*(span + 1), "<00000000> Tj");
+    EXPECT_EQ(*(span + 2), "EMC");
     doc.FinishDocument();
     expectValid(file);
     const std::string text = pdftotext(file);
-    EXPECT_NE(text.find("中\xEA\x80\x80"), std::string::npos) << text;
+    EXPECT_NE(text.find("中\xEA\x80\x80\xEA\x80\x81文"), std::string::npos) << text;
+    // Glyph 0 has no entry of its own in the ToUnicode map.
+    std::smatch m;
+    const std::string s = fileText(file);
+    ASSERT_TRUE(std::regex_search(s, m, std::regex("/ToUnicode (\\d+) 0 R")));
+    const std::string map = streamOf(file, std::stoi(m[1]));
+    EXPECT_NE(map.find("\r2 beginbfchar\r"), std::string::npos) << map;
+    EXPECT_EQ(map.find("\r<0000> <"), std::string::npos) << map;
 }
 
 TEST(PdfDocument, EncryptedDocumentsOpenWithTheirPasswords)

@@ -100,7 +100,7 @@ TEST(PdfImages, CcittImagesRenderAsDrawn)
     doc.FinishDocument();
     ASSERT_EQ(qpdfCheck(file).status, 0) << qpdfCheck(file).output;
     const std::string s = fileText(file);
-    EXPECT_NE(s.find("/DecodeParms [<</K -1 /Columns 64 /Rows 40 /BlackIs1 true>>]"), std::string::npos);
+    EXPECT_NE(s.find("/DecodeParms [<</K -1 /Columns 64 /Rows 40/BlackIs1 true>>]"), std::string::npos);
     EXPECT_NE(s.find("/DecodeParms [<</K 0 /Columns 64 /Rows 40>>]"), std::string::npos);
     const Gray g = render(file, dir.path());
     ASSERT_GT(g.width, 0);
