@@ -190,11 +190,13 @@ TPDFFont* TPDFFonts::FallbackFont(uint32_t code, uint8_t style)
     auto it = fallbacks_.find(key);
     if (it != fallbacks_.end()) return it->second;
     TPDFFont* found = nullptr;
-    const std::string family = platform::fonts::fallbackFamilyFor(char32_t(code));
-    if (!family.empty()) {
+    for (const auto& family : platform::fonts::fallbackFamiliesFor(char32_t(code))) {
         try {
             TPDFFont* f = FindOrAddFont(family, style & 3, true);
-            if (f->TTF && f->TTF->HasCode(code)) found = f;
+            if (f->TTF && f->TTF->HasCode(code)) {
+                found = f;
+                break;
+            }
         } catch (const TPDFException&) {
             // a face that cannot be read is no fallback
         }

@@ -549,10 +549,10 @@ int FontFace::advanceOfGlyph(unsigned glyph, int emHeight) const
     return scaled(long(advance), unitsPerEm_, emHeight);
 }
 
-std::string fallbackFamilyFor(char32_t code)
+std::vector<std::string> fallbackFamiliesFor(char32_t code)
 {
     static std::mutex cacheMutex;
-    static std::map<char32_t, std::string> cache;
+    static std::map<char32_t, std::vector<std::string>> cache;
     {
         std::lock_guard lock(cacheMutex);
         auto it = cache.find(code);
@@ -583,13 +583,13 @@ std::string fallbackFamilyFor(char32_t code)
     std::sort(families.begin(), families.end());
     families.erase(std::unique(families.begin(), families.end()), families.end());
     // The families that stand for Windows faces first, in the table's order, then the rest.
-    std::string chosen;
+    std::vector<std::string> chosen;
     for (const auto& row : kSubstitutes)
-        if (std::find(families.begin(), families.end(), row.family) != families.end()) {
-            chosen = row.family;
-            break;
-        }
-    if (chosen.empty() && !families.empty()) chosen = families.front();
+        if (std::find(families.begin(), families.end(), row.family) != families.end() &&
+            std::find(chosen.begin(), chosen.end(), row.family) == chosen.end())
+            chosen.emplace_back(row.family);
+    for (const auto& f : families)
+        if (std::find(chosen.begin(), chosen.end(), f) == chosen.end()) chosen.push_back(f);
     std::lock_guard lock(cacheMutex);
     cache.emplace(code, chosen);
     return chosen;

@@ -123,10 +123,10 @@ private:
     std::vector<int> charsets_;
 };
 
-// An installed TrueType family whose character map holds the code point, for characters the
-// chosen face lacks: the families of the substitution table first, then the others by name.
-// Empty when no installed face has it.
-std::string fallbackFamilyFor(char32_t code);
+// The installed TrueType families whose character maps hold the code point, for characters
+// the chosen face lacks: the families of the substitution table first, then the others by
+// name. Empty when no installed face has it.
+std::vector<std::string> fallbackFamiliesFor(char32_t code);
 
 // Does the first font of the face (after substitution) exist as TrueType with the charset?
 bool trueTypeFaceExists(std::string_view faceName, int charset);
