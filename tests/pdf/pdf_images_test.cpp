@@ -41,7 +41,104 @@ std::string bitsOf(const std::string& bytes)
     return s;
 }
 
+// A baseline JPEG of the pixels (components per pixel as the colour space has them); a CMYK
+// picture gets Adobe's marker only when asked.
+std::string jpegOf(const std::vector<uint8_t>& pixels, int w, int h, J_COLOR_SPACE space, bool adobeMarker = true)
+{
+    jpeg_compress_struct c{};
+    jpeg_error_mgr err{};
+    c.err = jpeg_std_error(&err);
+    jpeg_create_compress(&c);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&c, &buffer, &size);
+    c.image_width = JDIMENSION(w);
+    c.image_height = JDIMENSION(h);
+    c.input_components = space == JCS_GRAYSCALE ? 1 : space == JCS_CMYK ? 4 : 3;
+    c.in_color_space = space;
+    jpeg_set_defaults(&c);
+    if (space == JCS_CMYK) {
+        jpeg_set_colorspace(&c, JCS_CMYK);
+        c.write_Adobe_marker = adobeMarker ? TRUE : FALSE;
+    }
+    jpeg_start_compress(&c, TRUE);
+    while (c.next_scanline < c.image_height) {
+        JSAMPROW row = const_cast<uint8_t*>(pixels.data()) + size_t(c.next_scanline) * size_t(w * c.input_components);
+        jpeg_write_scanlines(&c, &row, 1);
+    }
+    jpeg_finish_compress(&c);
+    std::string out(reinterpret_cast<char*>(buffer), size);
+    jpeg_destroy_compress(&c);
+    free(buffer);
+    return out;
+}
+
 }  // namespace
+
+TEST(PdfImages, CmykJpegsAreConvertedAdobeInvertedIncluded)
+{
+    // Left half full black ink, right half no ink; Adobe's files store every component inverted.
+    struct Case {
+        const char* name;
+        bool adobe;
+        int compression;
+    };
+    const Case cases[] = {{"plain, JPEG", false, pdf::icJPEG},
+                          {"Adobe inverted, JPEG", true, pdf::icJPEG},
+                          {"Adobe inverted, deflated", true, pdf::icFlate}};
+    const int w = 32, h = 16;
+    testsupport::TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> px(size_t(w) * h * 4);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                uint8_t* p = &px[(size_t(y) * w + x) * 4];
+                const uint8_t k = x < w / 2 ? 255 : 0;
+                p[0] = p[1] = p[2] = c.adobe ? 255 : 0;
+                p[3] = c.adobe ? uint8_t(255 - k) : k;
+            }
+        testsupport::writeFile(dir / "cmyk.jpg", jpegOf(px, w, h, JCS_CMYK, c.adobe));
+        const auto file = dir / "cmyk.pdf";
+        TPDFDocument doc;
+        doc.SetFileName(file);
+        doc.StartDocument();
+        const int index = doc.AddImageFromFile(dir / "cmyk.jpg", c.compression);
+        doc.CurrentPage()->ShowImageAt(index, 50, 50, 128, 64, 0);
+        doc.FinishDocument();
+        ASSERT_EQ(qpdfCheck(file).status, 0) << qpdfCheck(file).output;
+        const Gray g = render(file, dir.path());
+        EXPECT_GT(g.darkShare(54, 54, 110, 110), 0.95);
+        EXPECT_LT(g.darkShare(118, 54, 174, 110), 0.05);
+    }
+}
+
+TEST(PdfImages, TruncatedJpegIsRefused)
+{
+    const int w = 64, h = 64;
+    std::vector<uint8_t> px(size_t(w) * h * 3);
+    for (size_t i = 0; i < px.size(); ++i) px[i] = uint8_t((i * 37) % 251);
+    const std::string whole = jpegOf(px, w, h, JCS_RGB);
+    testsupport::TempDir dir;
+    testsupport::writeFile(dir / "whole.jpg", whole);
+    testsupport::writeFile(dir / "cut.jpg", whole.substr(0, whole.size() / 2));
+    TPDFDocument doc;
+    doc.SetFileName(dir / "cut.pdf");
+    doc.StartDocument();
+    for (int compression : {pdf::icJPEG, pdf::icFlate}) {
+        try {
+            doc.AddImageFromFile(dir / "cut.jpg", compression);
+            ADD_FAILURE() << "a truncated JPEG was accepted";
+        } catch (const TPDFException& e) {
+            EXPECT_STREQ(e.what(), "Not valid image.");
+        }
+    }
+    EXPECT_EQ(doc.Images().Count(), 0);
+    const int index = doc.AddImageFromFile(dir / "whole.jpg", pdf::icJPEG);
+    doc.CurrentPage()->ShowImageAt(index, 50, 50, 64, 64, 0);
+    doc.FinishDocument();
+    EXPECT_EQ(qpdfCheck(dir / "cut.pdf").status, 0) << qpdfCheck(dir / "cut.pdf").output;
+}
 
 TEST(PdfImages, CcittRunCodes)
 {
