@@ -44,6 +44,7 @@ TPDFActionAnnotation::TPDFActionAnnotation(TPDFPage* page) : Page(page)
 TPDFActionAnnotation* CreateLinkAnnotation(TPDFPage* page)
 {
     if (!page) throw TPDFException(pdfmsg::SAnnotationMustHavePageAsOwner);
+    if (page->IsWatermark()) throw TPDFException(pdfmsg::SCannotCreateURLToWatermark);
     auto a = std::make_unique<TPDFActionAnnotation>(page);
     TPDFActionAnnotation* raw = a.get();
     page->Annotations().push_back(std::move(a));

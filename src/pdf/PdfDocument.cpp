@@ -81,7 +81,7 @@ void TPDFDocInfo::Assign(const TPDFDocInfo& other)
 }
 
 TPDFDocument::TPDFDocument()
-    : pages_(this), fonts_(this), images_(this), actions_(this), outlines_(this)
+    : pages_(this), watermarks_(this, true), fonts_(this), images_(this), actions_(this), outlines_(this)
 {
     info_.CreationDate = platform::clock().now();
 }
@@ -171,6 +171,7 @@ void TPDFDocument::ClearDocument()
     fonts_.Clear();
     writtenPages_.clear();
     pages_.Clear();
+    watermarks_.Clear();
     actions_.Clear();
     outlines_.Clear();
     acroForm_.Clear();
@@ -229,6 +230,12 @@ void TPDFDocument::AddPage()
     if (!generating_) throw TPDFException(pdfmsg::SGenerationPDFFileNotActivated);
     if (onePass_ && currentPage_) WritePage(currentPage_);
     currentPage_ = pages_.Add();
+}
+
+TPDFPage* TPDFDocument::AddWatermark()
+{
+    if (!generating_) throw TPDFException(pdfmsg::SGenerationPDFFileNotActivated);
+    return watermarks_.Add();
 }
 
 void TPDFDocument::SelectPage(int index)
@@ -469,6 +476,7 @@ void TPDFDocument::WriteDocument()
         if (a->ObjectNumber <= 0) a->ObjectNumber = GetNextObjectNumber();
         if (a->Next) RegisterAction(a->Next);
     }
+    for (int i = 0; i < watermarks_.Count(); ++i) WritePage(watermarks_.Items(i));
     // Page tree.
     StartObject(pagesNumber_);
     WriteText("/Type /Pages");

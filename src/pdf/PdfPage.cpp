@@ -27,7 +27,7 @@ constexpr PageSize kPageSizes[] = {{0, 0},     {612, 792}, {595, 842}, {842, 119
 
 TPDFPage* TPDFPages::Add()
 {
-    pages_.push_back(std::make_unique<TPDFPage>(doc_));
+    pages_.push_back(std::make_unique<TPDFPage>(doc_, watermarks_));
     return pages_.back().get();
 }
 
@@ -38,7 +38,7 @@ int TPDFPages::IndexOf(const TPDFPage* p) const
     return -1;
 }
 
-TPDFPage::TPDFPage(TPDFDocument* doc) : doc_(doc)
+TPDFPage::TPDFPage(TPDFDocument* doc, bool watermark) : doc_(doc), watermark_(watermark)
 {
     objectNumber_ = doc->GetNextObjectNumber();
     resolution_ = doc->Resolution > 0 ? doc->Resolution : 72;
@@ -48,6 +48,12 @@ TPDFPage::TPDFPage(TPDFDocument* doc) : doc_(doc)
 }
 
 TPDFPage::~TPDFPage() = default;
+
+void TPDFPage::SetWatermark(int index)
+{
+    if (watermark_ || index < -1 || index >= doc_->WatermarkCount()) throw TPDFException(pdfmsg::SOutOfRange);
+    watermarkIndex_ = index;
+}
 
 void TPDFPage::append(std::string line) { lines_.push_back(std::move(line)); }
 
@@ -854,7 +860,7 @@ void TPDFPage::DrawTextDecoration(double width)
 void TPDFPage::CreateLinks(double x, double y, double angle, const std::u16string& text,
                            const std::vector<double>* advances)
 {
-    if (!doc_->AutoCreateURL || angle != 0) return;
+    if (!doc_->AutoCreateURL || angle != 0 || watermark_) return;
     // The low bytes of the units, lower-cased.
     std::string lower(text.size(), ' ');
     for (size_t i = 0; i < text.size(); ++i) {
@@ -909,9 +915,12 @@ void TPDFPage::FinishPage()
     for (auto& a : annotations_)
         if (a->ObjectNumber <= 0) a->ObjectNumber = doc_->GetNextObjectNumber();
     resourcesNumber_ = doc_->GetNextObjectNumber();
-    contentNumber_ = doc_->GetNextObjectNumber();
+    // A watermark's content is the form object itself, under the page's own number.
+    contentNumber_ = watermark_ ? objectNumber_ : doc_->GetNextObjectNumber();
     EndTextObject();
     append("Q");
+    TPDFPage* mark = watermarkIndex_ >= 0 ? doc_->Watermark(watermarkIndex_) : nullptr;
+    if (mark) lines_.insert(lines_.begin() + 1, "/Wm" + IntText(watermarkIndex_) + " Do");
     for (auto& a : annotations_) a->Save();
 
     // Resources.
@@ -926,12 +935,13 @@ void TPDFPage::FinishPage()
         for (TPDFFont* f : fonts_) doc_->WriteText("/" + f->ResourceName + " " + IntText(f->ObjectNumber) + " 0 R");
         doc_->WriteText(">>");
     }
-    if (!images_.empty()) {
+    if (!images_.empty() || mark) {
         doc_->WriteText(" /XObject <<");
         for (int index : images_) {
             TPDFImage* im = doc_->Images().Items(index);
             doc_->WriteText("/" + im->Name + " " + IntText(im->ObjectNumber) + " 0 R");
         }
+        if (mark) doc_->WriteText("/Wm" + IntText(watermarkIndex_) + " " + IntText(mark->ObjectNumber()) + " 0 R");
         doc_->WriteText(">>");
     }
     doc_->CloseDictionary();
@@ -949,6 +959,12 @@ void TPDFPage::FinishPage()
     lines_.clear();
     lines_.shrink_to_fit();
     doc_->StartObject(contentNumber_);
+    if (watermark_) {
+        doc_->WriteText("/Type /XObject");
+        doc_->WriteText("/Subtype /Form");
+        doc_->WriteText("/BBox [0 0 " + IntText(width_) + " " + IntText(height_) + "]");
+        doc_->WriteText("/Resources " + IntText(resourcesNumber_) + " 0 R");
+    }
     if (doc_->Compression == ctFlate) {
         content = DeflateBytes(content, Z_DEFAULT_COMPRESSION);
         doc_->WriteText("/Length " + IntText((long long)content.size()));
@@ -959,6 +975,7 @@ void TPDFPage::FinishPage()
     doc_->CloseDictionary();
     doc_->WriteStreamData(std::move(content), contentNumber_);
     doc_->EndObject();
+    if (watermark_) return;
 
     // Page object.
     doc_->StartObject(objectNumber_);

@@ -13,7 +13,9 @@ class TPDFDocument;
 
 class TPDFPage {
 public:
-    explicit TPDFPage(TPDFDocument* doc);
+    // A watermark page is drawn like a page and written as a form that pages show beneath
+    // their own content.
+    explicit TPDFPage(TPDFDocument* doc, bool watermark = false);
     ~TPDFPage();
     TPDFPage(const TPDFPage&) = delete;
     TPDFPage& operator=(const TPDFPage&) = delete;
@@ -34,6 +36,11 @@ public:
     void SetPageSize(int index);
     void SetOrientation(int orientation);  // 0 portrait, 1 landscape
     void SetRotation(int rotation) { rotation_ = rotation; }
+    bool IsWatermark() const { return watermark_; }
+    // The document's watermark page shown beneath this page (-1: none); "Out of range" for an
+    // index the document does not have.
+    void SetWatermark(int index);
+    int Watermark() const { return watermarkIndex_; }
 
     // Graphics state and painting.
     void SaveState();
@@ -166,12 +173,14 @@ private:
     bool baseline_ = false;
     bool touched_ = false;
     bool finished_ = false;
+    bool watermark_ = false;
+    int watermarkIndex_ = -1;
     pdf::TPDFFont* cachedFont_[2] = {nullptr, nullptr};
 };
 
 class TPDFPages {
 public:
-    explicit TPDFPages(TPDFDocument* doc) : doc_(doc) {}
+    explicit TPDFPages(TPDFDocument* doc, bool watermarks = false) : doc_(doc), watermarks_(watermarks) {}
     TPDFPage* Add();
     int Count() const { return int(pages_.size()); }
     TPDFPage* Items(int i) { return pages_.at(size_t(i)).get(); }
@@ -180,5 +189,6 @@ public:
 
 private:
     TPDFDocument* doc_;
+    bool watermarks_;
     std::vector<std::unique_ptr<TPDFPage>> pages_;
 };

@@ -434,3 +434,92 @@ TEST(PdfDocument, SelectPageDrawsOnAnEarlierPage)
     EXPECT_NE(pdftotext(file, "-f 1 -l 1").find("第一页"), std::string::npos);
     EXPECT_EQ(pdftotext(file, "-f 2 -l 3").find("第一页"), std::string::npos);
 }
+
+TEST(PdfDocument, ActionsJoinTheListWhenRegisteredAndTheirChainIsRegistered)
+{
+    testsupport::TempDir dir;
+    const auto file = dir / "actions.pdf";
+    TPDFDocument doc;
+    doc.SetFileName(file);
+    EXPECT_THROW(doc.RegisterAction(nullptr), TPDFException);  // not generating
+    doc.StartDocument();
+    auto* first = new pdf::TPDFURLAction;
+    first->SetURL("http://first.example.com/");
+    auto* chained = new pdf::TPDFURLAction;
+    chained->SetURL("http://chained.example.com/");
+    first->Next = chained;
+    doc.RegisterAction(first);  // not in the list: added, not refused
+    EXPECT_EQ(doc.Actions().Count(), 1);
+    EXPECT_GT(first->ObjectNumber, 0);
+    doc.RegisterAction(first);  // already there: nothing more
+    EXPECT_EQ(doc.Actions().Count(), 1);
+    doc.SetOpenAction(first);
+    auto* link = pdf::CreateLinkAnnotation(doc.CurrentPage());
+    link->SetAnnotationRect(10, 10, 100, 30);
+    auto* linked = new pdf::TPDFURLAction;
+    linked->SetURL("mailto:bid@example.com");
+    link->SetAnnotationAction(linked);  // not in the list: added
+    EXPECT_EQ(doc.Actions().Count(), 2);
+    doc.FinishDocument();
+    expectValid(file);
+    const std::string s = fileText(file);
+    EXPECT_EQ(countOf(s, "/S /URI"), 3);
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(s, m, std::regex("/URI \\(http://first.example.com/\\)\r\n/Next (\\d+) 0 R")));
+    const std::string next = run("qpdf --show-object=" + std::string(m[1]) + " " + q(file)).output;
+    EXPECT_NE(next.find("http://chained.example.com/"), std::string::npos) << next;
+    EXPECT_NE(s.find("/URI (mailto:bid@example.com)"), std::string::npos);
+}
+
+TEST(PdfDocument, WatermarkPagesAreShownBeneathThePagesThatUseThem)
+{
+    testsupport::TempDir dir;
+    const auto file = dir / "watermark.pdf";
+    TPDFDocument doc;
+    doc.SetFileName(file);
+    EXPECT_THROW(doc.AddWatermark(), TPDFException);  // not generating
+    doc.StartDocument();
+    TPDFPage* mark = doc.AddWatermark();
+    ASSERT_NE(mark, nullptr);
+    EXPECT_EQ(doc.WatermarkCount(), 1);
+    EXPECT_EQ(doc.PageCount(), 1);  // a watermark is not a page of the document
+    mark->SetGrayFill(0.5);
+    mark->DrawRectangle(100, 100, 300, 200);
+    mark->FillPath();
+    mark->SelectFont("宋体", 0, 20);
+    mark->ShowText(100, 300, 0, "样本 http://www.example.com");  // no link on a watermark
+    EXPECT_TRUE(mark->Annotations().empty());
+    try {
+        pdf::CreateLinkAnnotation(mark);
+        ADD_FAILURE() << "a link on a watermark";
+    } catch (const TPDFException& e) {
+        EXPECT_STREQ(e.what(), "Cannot create URL to watermark");
+    }
+    TPDFPage* first = doc.CurrentPage();
+    first->SetWatermark(0);
+    EXPECT_THROW(first->SetWatermark(1), TPDFException);
+    EXPECT_THROW(mark->SetWatermark(0), TPDFException);
+    first->SetGrayFill(0);
+    first->DrawRectangle(150, 120, 160, 180);  // the page's own drawing lies over the watermark
+    first->FillPath();
+    doc.AddPage();
+    doc.CurrentPage()->SelectFont("宋体", 0, 12);
+    doc.CurrentPage()->ShowText(100, 500, 0, "第二页");
+    doc.FinishDocument();
+    expectValid(file);
+
+    const Gray one = render(file, dir.path(), 1);
+    ASSERT_EQ(one.height, 842);
+    const int grey = one.at(250, 150);
+    EXPECT_GT(grey, 100);
+    EXPECT_LT(grey, 160);
+    EXPECT_LT(one.at(155, 150), 30);
+    const Gray two = render(file, dir.path(), 2);
+    EXPECT_LT(two.darkShare(100, 100, 300, 200), 0.001);
+    EXPECT_EQ(two.at(250, 150), 255);
+    const std::string text1 = pdftotext(file, "-f 1 -l 1");
+    EXPECT_NE(text1.find("样本"), std::string::npos) << text1;
+    EXPECT_EQ(pdftotext(file, "-f 2 -l 2").find("样本"), std::string::npos);
+    EXPECT_EQ(countOf(fileText(file), "/Subtype /Link"), 0);
+    EXPECT_EQ(countOf(fileText(file), "/Subtype /Form"), 1);
+}
