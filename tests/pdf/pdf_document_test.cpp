@@ -167,7 +167,8 @@ TEST(PdfDocument, RunsAlternateBetweenVariants)
     expectValid(dir / "runs.pdf");
 }
 
-TEST(PdfDocument, RestoreStateRestoresCachedSettings)
+// Kept sound form: RestoreState gives back the whole graphics state that SaveState saved.
+TEST(PdfDocument, RestoreStateRestoresTheWholeGraphicsStateSoundForm)
 {
     testsupport::TempDir dir;
     TPDFDocument doc;
@@ -356,7 +357,8 @@ TEST(PdfDocument, EncryptedDocumentsOpenWithTheirPasswords)
     }
 }
 
-TEST(PdfDocument, InformationAndOutlines)
+// Kept sound form: the information texts beyond ASCII are written in UTF-16.
+TEST(PdfDocument, InformationAndOutlinesInfoTextsInUtf16SoundForm)
 {
     testsupport::TempDir dir;
     const auto file = dir / "info.pdf";

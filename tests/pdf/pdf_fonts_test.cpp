@@ -176,7 +176,9 @@ TEST(PdfFonts, CollectionFaceTablesAndWholeFont)
     EXPECT_EQ(pdf::TTFFaceTables::Get(face), pdf::TTFFaceTables::Get(face));
 }
 
-TEST(PdfFonts, EmbeddedSubsetsKeepTheUsedOutlines)
+// Kept sound forms: the table directory sorted by tag (readers search it), the hinting tables
+// the face lacks left out, and the ToUnicode code space over the whole two-byte range.
+TEST(PdfFonts, EmbeddedSubsetsKeepTheUsedOutlinesSortedDirectoryFullCodespaceSoundForm)
 {
     testsupport::TempDir dir;
     const auto file = dir / "subset.pdf";
@@ -245,7 +247,9 @@ TEST(PdfFonts, EmbeddedSubsetsKeepTheUsedOutlines)
     EXPECT_NE(map.find("1 begincodespacerange <0000> <FFFF> endcodespacerange"), std::string::npos) << map;
 }
 
-TEST(PdfFonts, SingleByteSubsetOfOneLetter)
+// Kept sound form: the single-byte subset has its own name and post tables and pads every table
+// to four bytes.
+TEST(PdfFonts, SingleByteSubsetOfOneLetterOwnNameAndPostTablesSoundForm)
 {
     const std::string font = pdf::WriteAnsiFontSubset("Arial", 0, {'A'});
     expectWellFormed(font);

@@ -310,7 +310,8 @@ TEST(PdfImages, JpegFileKeepsGreyscale)
     EXPECT_THROW(doc.AddImageFromFile(dir / "pic.jpg", pdf::icJPEG), TPDFException);  // not generating
 }
 
-TEST(PdfImages, MaskRules)
+// Kept sound form: an image mask has no /ColorSpace (a stencil mask must not carry one).
+TEST(PdfImages, MaskRulesMaskWithoutColorSpaceSoundForm)
 {
     testsupport::TempDir dir;
     TPDFDocument doc;
@@ -342,6 +343,14 @@ TEST(PdfImages, MaskRules)
     doc.CurrentPage()->ShowImageAt(masked, 20, 20, 160, 160, 0);
     doc.FinishDocument();
     ASSERT_EQ(qpdfCheck(dir / "mask.pdf").status, 0);
+    const std::string file = fileText(dir / "mask.pdf");
+    const size_t at = file.find("/ImageMask true");
+    ASSERT_NE(at, std::string::npos);
+    const size_t obj = file.rfind(" 0 obj", at);
+    const std::string number = file.substr(file.rfind('\n', obj) + 1, obj - file.rfind('\n', obj) - 1);
+    const std::string maskObject = run("qpdf --show-object=" + number + " " + q(dir / "mask.pdf")).output;
+    EXPECT_NE(maskObject.find("/ImageMask true"), std::string::npos) << maskObject;
+    EXPECT_EQ(maskObject.find("/ColorSpace"), std::string::npos) << maskObject;
     const Gray g = render(dir / "mask.pdf", dir.path());
     // Black squares are painted, white ones let the grey show.
     EXPECT_LT(g.at(20 + 5, 20 + 5), 60);
