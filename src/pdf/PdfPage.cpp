@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 using namespace pdf;
 
@@ -628,31 +629,40 @@ void TPDFPage::ShowRuns(const std::u16string& text, const std::vector<double>* a
                pieces[b].missing == pieces[a].missing)
             ++b;
         ApplyFont(!pieces[a].ansi, pieces[a].font);
-        if (!advances) {
-            ShowPieces(pieces, a, b);
-        } else {
-            // Groups: characters whose natural advance lies within 0.1 of the requested one go
-            // on; the first that does not closes the group; character spacing spreads the rest.
-            size_t k = a;
-            while (k < b) {
-                const size_t start = k;
-                double req = 0, nat = 0;
-                while (k < b) {
-                    double n = PieceWidth(pieces[k]) / 1000.0;
-                    if (hScaling_ != 100) n = n * hScaling_ / 100.0;
-                    const double r = requested(pieces[k]);
-                    req += r;
-                    nat += n;
-                    ++k;
-                    if (std::fabs(n - r) > 0.1) break;
-                }
-                const size_t count = k - start;
-                if (count > 1) SetTextCharSpacing((req - nat) / double(count));
-                ShowPieces(pieces, start, k);
-                if (k < pieces.size()) append(num(req) + " 0 Td");
-            }
-        }
+        if (!advances) ShowPieces(pieces, a, b);
+        else
+            ShowGroups(
+                a, b, pieces.size(), [&](size_t k) { return PieceWidth(pieces[k]) / 1000.0; },
+                [&](size_t k) { return requested(pieces[k]); },
+                [&](size_t from, size_t to) { ShowPieces(pieces, from, to); });
         a = b;
+    }
+}
+
+// Groups of items [from, to) of total: items whose natural advance (em) lies within 0.1 of the
+// requested one go on; the first that does not closes the group, whose character spacing
+// spreads the difference; the position then moves by the group's requested advances.
+void TPDFPage::ShowGroups(size_t from, size_t to, size_t total, const std::function<double(size_t)>& natural,
+                          const std::function<double(size_t)>& requested,
+                          const std::function<void(size_t, size_t)>& show)
+{
+    size_t k = from;
+    while (k < to) {
+        const size_t start = k;
+        double req = 0, nat = 0;
+        while (k < to) {
+            double n = natural(k);
+            if (hScaling_ != 100) n = n * hScaling_ / 100.0;
+            const double r = requested(k);
+            req += r;
+            nat += n;
+            ++k;
+            if (std::fabs(n - r) > 0.1) break;
+        }
+        const size_t count = k - start;
+        if (count > 1) SetTextCharSpacing((req - nat) / double(count));
+        show(start, k);
+        if (k < total) append(num(req) + " 0 Td");
     }
 }
 
@@ -750,26 +760,15 @@ void TPDFPage::ShowGlyphs(double x, double y, double angle, const std::vector<ui
         append(s + "> Tj");
     } else {
         // Grouped as UTF-16 text with advances.
-        size_t k = 0;
-        while (k < glyphs.size()) {
-            const size_t start = k;
-            double req = 0, nat = 0;
-            while (k < glyphs.size()) {
-                double n = (font_->TTF ? font_->TTF->GlyphWidth(glyphs[k]) : 1000) / 1000.0;
-                if (hScaling_ != 100) n = n * hScaling_ / 100.0;
-                const double r = k < advances.size() ? advances[k] / scale_ / fontSize_ : 0;
-                req += r;
-                nat += n;
-                ++k;
-                if (std::fabs(n - r) > 0.1) break;
-            }
-            const size_t count = k - start;
-            if (count > 1) SetTextCharSpacing((req - nat) / double(count));
-            std::string s = "<";
-            for (size_t g = start; g < k; ++g) s += WordToHex(glyphs[g]);
-            append(s + "> Tj");
-            if (k < glyphs.size()) append(num(req) + " 0 Td");
-        }
+        ShowGroups(
+            0, glyphs.size(), glyphs.size(),
+            [&](size_t k) { return (font_->TTF ? font_->TTF->GlyphWidth(glyphs[k]) : 1000) / 1000.0; },
+            [&](size_t k) { return k < advances.size() ? advances[k] / scale_ / fontSize_ : 0; },
+            [&](size_t from, size_t to) {
+                std::string s = "<";
+                for (size_t g = from; g < to; ++g) s += WordToHex(glyphs[g]);
+                append(s + "> Tj");
+            });
     }
     if (fontStyle_ & (fsUnderline | fsStrikeOut)) {
         double sum = 0;

@@ -5,6 +5,7 @@
 #include "pdf/PdfFonts.h"
 #include "pdf/PdfMisc.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -135,6 +136,8 @@ private:
     double PieceWidth(const TextPiece& piece);
     void ShowPieces(const std::vector<TextPiece>& pieces, size_t from, size_t to);
     void SetTextCharSpacing(double value);
+    void ShowGroups(size_t from, size_t to, size_t total, const std::function<double(size_t)>& natural,
+                    const std::function<double(size_t)>& requested, const std::function<void(size_t, size_t)>& show);
     double Ascent();
     void PlaceText(double x, double y, double angle);
     void ShowRuns(const std::u16string& text, const std::vector<double>* advances);

@@ -77,6 +77,17 @@ SearchFields searchFields(unsigned count, unsigned unit)
     return {uint16_t(range), uint16_t(count ? sel : 0), uint16_t(count * unit - range)};
 }
 
+// Calls f(platform, encoding, offset) for the cmap's encoding records until it returns false.
+template <class F>
+void forEachEncodingRecord(const SfntReader& cmap, F&& f)
+{
+    const uint16_t numTables = cmap.u16(2);
+    for (uint16_t i = 0; i < numTables; ++i) {
+        const size_t rec = 4 + 8 * size_t(i);
+        if (!f(cmap.u16(rec), cmap.u16(rec + 2), cmap.u32(rec + 4))) return;
+    }
+}
+
 // A code point as UTF-16 in hexadecimal: four digits, or eight for a surrogate pair.
 std::string Utf16Hex(uint32_t code)
 {
@@ -128,18 +139,15 @@ void TTFFaceTables::Load()
 
     // The Windows Unicode subtable, else the last Windows symbol one.
     const SfntReader cmap(cmap_, "cmap");
-    const uint16_t numTables = cmap.u16(2);
     int64_t chosen = -1;
-    for (uint16_t i = 0; i < numTables; ++i) {
-        const size_t rec = 4 + 8 * size_t(i);
-        const uint16_t platform = cmap.u16(rec), encoding = cmap.u16(rec + 2);
-        const uint32_t offset = cmap.u32(rec + 4);
+    forEachEncodingRecord(cmap, [&](uint16_t platform, uint16_t encoding, uint32_t offset) {
         if (platform == 3 && encoding == 1) {
             chosen = offset;
-            break;
+            return false;
         }
         if (platform == 3 && encoding == 0) chosen = offset;
-    }
+        return true;
+    });
     if (chosen < 0 || size_t(chosen) + 14 > cmap.size()) throw TPDFException(pdfmsg::SIncorrectFontFormat);
     const size_t sub = size_t(chosen);
     if (cmap.u16(sub) != 4) throw TPDFException(pdfmsg::SIncorrectFontFormat);
@@ -188,17 +196,13 @@ void TTFFaceTables::Load()
 // subtable of format 12; the BMP stays with the format 4 subtable.
 void TTFFaceTables::LoadSupplementaryCodes(const SfntReader& cmap)
 {
-    const uint16_t numTables = cmap.u16(2);
     int64_t chosen = -1;
-    for (uint16_t i = 0; i < numTables; ++i) {
-        const size_t rec = 4 + 8 * size_t(i);
-        const uint16_t platform = cmap.u16(rec), encoding = cmap.u16(rec + 2);
-        const uint32_t offset = cmap.u32(rec + 4);
+    forEachEncodingRecord(cmap, [&](uint16_t platform, uint16_t encoding, uint32_t offset) {
         const bool full = (platform == 3 && encoding == 10) || (platform == 0 && (encoding == 4 || encoding == 6));
-        if (!full || size_t(offset) + 16 > cmap.size() || cmap.u16(offset) != 12) continue;
+        if (!full || size_t(offset) + 16 > cmap.size() || cmap.u16(offset) != 12) return true;
         chosen = offset;
-        if (platform == 3) break;
-    }
+        return platform != 3;
+    });
     if (chosen < 0) return;
     const size_t sub = size_t(chosen);
     const uint32_t groups = cmap.u32(sub + 12);

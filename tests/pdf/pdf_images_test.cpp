@@ -267,29 +267,7 @@ TEST(PdfImages, JpegFileKeepsGreyscale)
     std::vector<uint8_t> pixels(size_t(w) * h);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) pixels[size_t(y) * w + x] = x < w / 2 ? 20 : 235;
-    {
-        jpeg_compress_struct c{};
-        jpeg_error_mgr err{};
-        c.err = jpeg_std_error(&err);
-        jpeg_create_compress(&c);
-        unsigned char* buffer = nullptr;
-        unsigned long size = 0;
-        jpeg_mem_dest(&c, &buffer, &size);
-        c.image_width = w;
-        c.image_height = h;
-        c.input_components = 1;
-        c.in_color_space = JCS_GRAYSCALE;
-        jpeg_set_defaults(&c);
-        jpeg_start_compress(&c, TRUE);
-        while (c.next_scanline < c.image_height) {
-            JSAMPROW row = pixels.data() + size_t(c.next_scanline) * w;
-            jpeg_write_scanlines(&c, &row, 1);
-        }
-        jpeg_finish_compress(&c);
-        testsupport::writeFile(dir / "pic.jpg", std::string(reinterpret_cast<char*>(buffer), size));
-        jpeg_destroy_compress(&c);
-        free(buffer);
-    }
+    testsupport::writeFile(dir / "pic.jpg", jpegOf(pixels, w, h, JCS_GRAYSCALE));
     const auto file = dir / "jpeg.pdf";
     TPDFDocument doc;
     doc.SetFileName(file);
