@@ -208,12 +208,17 @@ void TTFFaceTables::LoadSupplementaryCodes(const SfntReader& cmap)
     const uint32_t groups = cmap.u32(sub + 12);
     cmap.require(sub + 16, size_t(groups) * 12);
     std::vector<Entry> extra;
-    for (uint32_t g = 0; g < groups; ++g) {
+    // Every code point beyond the BMP once at most: malformed groups cannot make more work.
+    uint64_t budget = 0x100000;
+    for (uint32_t g = 0; g < groups && budget > 0; ++g) {
         const size_t at = sub + 16 + 12 * size_t(g);
         uint32_t start = cmap.u32(at), end = cmap.u32(at + 4);
         const uint32_t glyph = cmap.u32(at + 8);
         if (end > 0x10FFFF) end = 0x10FFFF;
         if (start < 0x10000) start = 0x10000;
+        if (start > end) continue;
+        if (uint64_t(end) - start + 1 > budget) end = uint32_t(start + budget - 1);
+        budget -= uint64_t(end) - start + 1;
         for (uint64_t c = start; c <= end; ++c) {
             const uint64_t id = glyph + (c - cmap.u32(at));
             if (id == 0 || id >= numGlyphs_) continue;
