@@ -519,9 +519,12 @@ void TPDFPage::ShowText(double x, double y, double angle, const std::string& tex
         return;
     }
     // Single-byte path: the text's characters as WinAnsi bytes.
+    // A character beyond WinAnsi is shown, measured and linked as "?".
     std::u16string units = DecodeText(t);
+    for (char16_t& u : units)
+        if (!IsWinAnsiChar(uint16_t(u))) u = u'?';
     std::string bytes;
-    for (char16_t u : units) bytes.push_back(char(IsWinAnsiChar(uint16_t(u)) ? UnicodeToWinAnsi(uint16_t(u)) : '?'));
+    for (char16_t u : units) bytes.push_back(char(UnicodeToWinAnsi(uint16_t(u))));
     PlaceText(x, y, angle);
     ApplyFont(false);
     if (!font_->Standard) {
