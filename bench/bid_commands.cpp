@@ -79,7 +79,7 @@ void resetPeakResident()
     std::ofstream("/proc/self/clear_refs") << "5";
 }
 
-class BenchHost : public bidfiles::DocBidHost {
+class BenchHost : public bidfiles::BidHost {
 public:
     explicit BenchHost(fs::path exportFolder) : exportFolder_(std::move(exportFolder)) {}
     void message(const std::string& text) override { last = text; }
@@ -170,7 +170,7 @@ int docBid(const Args& a)
 
     QWidget panel;
     std::unique_ptr<THRPTFrm> frame(CreateHRPTFrm(&panel));
-    bidfiles::DocBidFrames frames;
+    bidfiles::BidFrames frames;
     frames.hrpt = frame.get();
     BenchHost host(work / "export");
 

@@ -37,7 +37,7 @@ const char* const kPrice =
 const char* const kSuccess =
     "加密成功，请登录东海市政府采购电子交易平台进行投标文件上传，投标文件位于您设置的导出文件夹位置内（后缀为.标书的文件）！";
 
-class ScriptedHost : public DocBidHost {
+class ScriptedHost : public BidHost {
 public:
     void message(const std::string& text) override { messages.push_back(text); }
     bool confirm(const std::string& caption, const std::string& text) override
@@ -144,7 +144,7 @@ protected:
     ScriptedHost host;
     QWidget panel;
     std::unique_ptr<THRPTFrm> frame;
-    DocBidFrames frames;
+    BidFrames frames;
 };
 
 std::string md5sum(const fs::path& file)
@@ -159,7 +159,7 @@ TEST_F(DocBid, BidFileOfSeveralPartsPassesTheOutsideJudges)
 {
     // About 2.5 MB of noise in 1 MB parts: three parts.
     const DocBidInput in = input(2500000);
-    const DocBidResult result = EncryptBid(in, host, frames);
+    const BidResult result = EncryptBid(in, host, frames);
     ASSERT_TRUE(result.success) << (host.messages.empty() ? "" : host.messages.back());
     EXPECT_EQ(host.messages, std::vector<std::string>({kSuccess}));
     EXPECT_EQ(host.encryptedCalls, 1);
