@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QWidget>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -19,6 +20,7 @@
 #include "softca/Device.h"
 #include "softca/Token.h"
 #include "workspace/DocBidPipeline.h"
+#include "workspace/SaasBidPipeline.h"
 
 namespace fs = std::filesystem;
 
@@ -103,43 +105,101 @@ private:
     fs::path exportFolder_;
 };
 
+// The session of a benchmark run: a program folder of its own, the token, the data module.
+struct BenchSession {
+    BenchSession(const fs::path& out, const fs::path& tokenDir, const std::string& pin, const std::string& step)
+        : work(out / ".bid-work"), token(tokenDir)
+    {
+        fs::remove_all(work);
+        fs::create_directories(work / "data");
+        platform::setProgramFolderForTesting(work);
+        platform::writeLines(work / "random.ini", {"1-2026年01月01日 00时00分00秒"});
+        softca::setTokenFolderForTesting(tokenDir);
+        softca::setPinPrompt([pin](const std::string&) { return std::optional<std::string>(pin); });
+        softca::installAsVendorControls();
+        DM = &dm;
+        dm.SetAppDir(work);
+        dm.SetFileKey("BENCH");
+        dm.SetCurrentStep(step);
+        dm.OrgName = "东海信达科技有限公司";
+        dm.PackageNo = "01";
+        dm.ProjectTitle = "基准项目(01)";
+        dm.ProjectFolder = work / "bids" / dm.ProjectTitle;
+        dm.TotalSize = 2000;
+        dm.SingleSize = 2000;
+        dm.SubSize = 10;
+        dm.MacAddress = "00-16-3E-01-02-03";
+        dm.CpuId = "BFEBFBFF000906EA";
+        dm.EncryptModeSetting = "0";
+        fs::create_directories(dm.ProjectFolder);
+        frame.reset(CreateHRPTFrm(&panel));
+        frames.hrpt = frame.get();
+    }
+    ~BenchSession()
+    {
+        frame.reset();
+        DM = nullptr;
+        std::error_code ec;
+        fs::remove_all(work, ec);
+    }
+    // A copy of the file sealed with the token, in the project folder.
+    fs::path sealedCopy(const fs::path& file, const std::string& pin)
+    {
+        const fs::path sealed = dm.ProjectFolder / file.filename();
+        platform::writeFileAtomic(sealed, softca::sealPdf(platform::readFileBytes(file), token, pin, 0));
+        return sealed;
+    }
+
+    fs::path work;
+    softca::Token token;
+    TDM dm;
+    QWidget panel;
+    std::unique_ptr<THRPTFrm> frame;
+    bidfiles::BidFrames frames;
+};
+
+std::vector<fs::path> pdfsIn(const fs::path& dir)
+{
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::directory_iterator(dir))
+        if (entry.is_regular_file() && entry.path().extension() == ".pdf") files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+// Times one pipeline run and leaves its two files in the output folder.
+template <typename RunFn>
+int timedRun(const char* name, const fs::path& out, BenchHost& host, RunFn&& run, size_t documents)
+{
+    resetPeakResident();
+    const auto start = std::chrono::steady_clock::now();
+    host.start_ = start;
+    const bidfiles::BidResult result = run();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const long peak = peakResidentKiB();
+    if (!result.success) {
+        std::cerr << name << ": " << host.last << "\n";
+        return 1;
+    }
+    fs::rename(result.bidFile, out / result.bidFile.filename());
+    fs::rename(result.backupFile, out / result.backupFile.filename());
+    std::cout << name << ": " << documents << " documents, pipeline " << seconds << " s, pipeline peak memory "
+              << peak / 1024 << " MiB\n";
+    return 0;
+}
+
 int docBid(const Args& a)
 {
     if (a.size() != 4) {
         std::cerr << "usage: doc-bid PDF-DIR TOKEN PIN OUT-DIR\n";
         return 2;
     }
-    const fs::path pdfDir = a[0], tokenDir = fs::absolute(a[1]), out = fs::absolute(a[3]);
+    const fs::path out = fs::absolute(a[3]);
     const std::string pin = a[2];
     ensureWidgetApplication();
-
-    const fs::path work = out / ".doc-bid-work";
-    fs::remove_all(work);
-    fs::create_directories(work / "data");
-    platform::setProgramFolderForTesting(work);
-    platform::writeLines(work / "random.ini", {"1-2026年01月01日 00时00分00秒"});
-    softca::setTokenFolderForTesting(tokenDir);
-    softca::setPinPrompt([pin](const std::string&) { return std::optional<std::string>(pin); });
-    softca::installAsVendorControls();
-
-    TDM dm;
-    DM = &dm;
-    dm.SetAppDir(work);
-    dm.SetFileKey("BENCH");
-    dm.OrgName = "东海信达科技有限公司";
-    dm.PackageNo = "01";
-    dm.ProjectTitle = "基准项目(01)";
-    dm.ProjectFolder = work / "bids" / dm.ProjectTitle;
-    dm.TotalSize = 2000;
-    dm.SingleSize = 2000;
-    dm.SubSize = 10;
-    dm.MacAddress = "00-16-3E-01-02-03";
-    dm.CpuId = "BFEBFBFF000906EA";
-    dm.EncryptModeSetting = "0";
-    fs::create_directories(dm.ProjectFolder);
+    BenchSession session(out, fs::absolute(a[1]), pin, "");
 
     // The project: one part per PDF, sealed before the timing starts, and a saved offer.
-    const softca::Token token(tokenDir);
     bidfiles::DocBidInput in;
     in.activePage = 1;
     in.rowSelected = true;
@@ -148,49 +208,67 @@ int docBid(const Args& a)
     in.bidforId = "BENCH";
     in.tenderVersion = "1";
     in.platformName = "平台";
-    in.priceFile = work / "data" / "BENCH.price";
-    in.bookmarkFile = work / "data" / "BENCH.bookmark";
+    in.priceFile = session.work / "data" / "BENCH.price";
+    in.bookmarkFile = session.work / "data" / "BENCH.bookmark";
     platform::writeFileAtomic(in.priceFile,
                               R"({"SupplierBidForBO":{"OfferBO":[{"num":"1","price":"1.00","total":"1.00"}],)"
                               R"("OfferBOLength":"1","Package":{"priceMode":"0","priceRate":""}}})");
-    int n = 0;
-    for (const auto& entry : fs::directory_iterator(pdfDir)) {
-        if (!entry.is_regular_file() || entry.path().extension() != ".pdf") continue;
-        const fs::path sealed = dm.ProjectFolder / entry.path().filename();
-        platform::writeFileAtomic(sealed, softca::sealPdf(platform::readFileBytes(entry.path()), token, pin, 0));
-        ++n;
-        bidfiles::DocBidNode part{"第" + std::to_string(n) + "部分", std::to_string(n), sealed.string(), 1, {}};
-        part.children = {{"应答", std::to_string(n) + "1", "1*1*", 2, {}}};
+    const auto files = pdfsIn(a[0]);
+    for (size_t i = 0; i < files.size(); ++i) {
+        const std::string n = std::to_string(i + 1);
+        bidfiles::DocBidNode part{"第" + n + "部分", n, session.sealedCopy(files[i], pin).string(), 1, {}};
+        part.children = {{"应答", n + "1", "1*1*", 2, {}}};
         in.tree.push_back(part);
     }
-    const fs::path offer = dm.ProjectFolder / "price_fxbjb.pdf";
-    platform::writeFileAtomic(offer, softca::sealPdf(smallPdf(), token, pin, 0));
+    const fs::path offer = session.work / "price_fxbjb.pdf";
+    platform::writeFileAtomic(offer, smallPdf());
     in.tree.push_back({"报价部分", "99", "price", 4, {}});
-    in.tree.push_back({"分项报价表", "100", offer.string(), 11, {}});
+    in.tree.push_back({"分项报价表", "100", session.sealedCopy(offer, pin).string(), 11, {}});
 
-    QWidget panel;
-    std::unique_ptr<THRPTFrm> frame(CreateHRPTFrm(&panel));
-    bidfiles::BidFrames frames;
-    frames.hrpt = frame.get();
-    BenchHost host(work / "export");
+    BenchHost host(session.work / "export");
+    return timedRun("doc-bid", out, host, [&] { return bidfiles::EncryptBid(in, host, session.frames); },
+                    files.size());
+}
 
-    resetPeakResident();
-    const auto start = std::chrono::steady_clock::now();
-    host.start_ = start;
-    const auto result = bidfiles::EncryptBid(in, host, frames);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (!result.success) {
-        std::cerr << "doc-bid: " << host.last << "\n";
-        return 1;
+int saasBid(const Args& a)
+{
+    if (a.size() != 4) {
+        std::cerr << "usage: saas-bid FILE-DIR TOKEN PIN OUT-DIR\n";
+        return 2;
     }
-    fs::rename(result.bidFile, out / result.bidFile.filename());
-    fs::rename(result.backupFile, out / result.backupFile.filename());
-    std::cout << "doc-bid: " << n << " documents, pipeline " << seconds << " s, pipeline peak memory "
-              << peakResidentKiB() / 1024 << " MiB\n";
-    frame.reset();
-    DM = nullptr;
-    fs::remove_all(work);
-    return 0;
+    const fs::path out = fs::absolute(a[3]);
+    const std::string pin = a[2];
+    ensureWidgetApplication();
+    BenchSession session(out, fs::absolute(a[1]), pin, "gz");
+
+    // Three groups under the tender documents, the files dealt out in turn, sealed first.
+    bidfiles::SaasBidInput in;
+    in.activePage = 1;
+    in.rowSelected = true;
+    in.projectRow = {"基准项目", "ZB-1", "", "", "", "", "", "", ""};
+    in.caType = "HRPT";
+    in.bidforId = "BENCH";
+    in.tenderVersion = "1";
+    in.platformName = "平台";
+    in.dataFolder = session.work / "data";
+    in.fileKey = "BENCH";
+    in.bookmarkFile = in.dataFolder / "BENCH.bookmark";
+    bidfiles::SaasBidNode docs{"投标文件", "tb", "投标文件", "", "", "0", {}};
+    for (int g = 0; g < 3; ++g) {
+        const std::string id = "group" + std::to_string(g + 1);
+        docs.children.push_back({"第" + std::to_string(g + 1) + "组", id, id, "", "", "0", {}});
+    }
+    const auto files = pdfsIn(a[0]);
+    for (size_t i = 0; i < files.size(); ++i) {
+        auto& group = docs.children[i % 3];
+        group.children.push_back({files[i].stem().string(), group.requestId + "-" + std::to_string(i), "",
+                                  session.sealedCopy(files[i], pin).string(), "upload", "1", {}});
+    }
+    in.sealTree = {docs};
+
+    BenchHost host(session.work / "export");
+    return timedRun("saas-bid", out, host, [&] { return bidfiles::EncryptSaasBid(in, host, session.frames); },
+                    files.size());
 }
 
 }  // namespace
@@ -198,6 +276,7 @@ int docBid(const Args& a)
 void addBidCommands(std::vector<Command>& table)
 {
     table.push_back({"doc-bid", "PDF-DIR TOKEN PIN OUT-DIR", docBid});
+    table.push_back({"saas-bid", "FILE-DIR TOKEN PIN OUT-DIR", saasBid});
 }
 
 }  // namespace bench
