@@ -167,6 +167,19 @@ std::vector<fs::path> pdfsIn(const fs::path& dir)
     return files;
 }
 
+// What both kinds of run read of the selected project.
+template <typename Input>
+void fillProject(Input& in)
+{
+    in.activePage = 1;
+    in.rowSelected = true;
+    in.projectRow = {"基准项目", "ZB-1", "", "", "", "", "", "", ""};
+    in.caType = "HRPT";
+    in.bidforId = "BENCH";
+    in.tenderVersion = "1";
+    in.platformName = "平台";
+}
+
 // Times one pipeline run and leaves its two files in the output folder.
 template <typename RunFn>
 int timedRun(const char* name, const fs::path& out, BenchHost& host, RunFn&& run, size_t documents)
@@ -201,13 +214,7 @@ int docBid(const Args& a)
 
     // The project: one part per PDF, sealed before the timing starts, and a saved offer.
     bidfiles::DocBidInput in;
-    in.activePage = 1;
-    in.rowSelected = true;
-    in.projectRow = {"基准项目", "ZB-1", "", "", "", "", "", "", ""};
-    in.caType = "HRPT";
-    in.bidforId = "BENCH";
-    in.tenderVersion = "1";
-    in.platformName = "平台";
+    fillProject(in);
     in.priceFile = session.work / "data" / "BENCH.price";
     in.bookmarkFile = session.work / "data" / "BENCH.bookmark";
     platform::writeFileAtomic(in.priceFile,
@@ -243,13 +250,7 @@ int saasBid(const Args& a)
 
     // Three groups under the tender documents, the files dealt out in turn, sealed first.
     bidfiles::SaasBidInput in;
-    in.activePage = 1;
-    in.rowSelected = true;
-    in.projectRow = {"基准项目", "ZB-1", "", "", "", "", "", "", ""};
-    in.caType = "HRPT";
-    in.bidforId = "BENCH";
-    in.tenderVersion = "1";
-    in.platformName = "平台";
+    fillProject(in);
     in.dataFolder = session.work / "data";
     in.fileKey = "BENCH";
     in.bookmarkFile = in.dataFolder / "BENCH.bookmark";

@@ -11,6 +11,7 @@
 #include "services/DataModule.h"
 #include "services/Md5.h"
 #include "workspace/BidFolders.h"
+#include "zip/ZipFolder.h"
 #include "zip/folderzip/FolderZip.h"
 
 namespace fs = std::filesystem;
@@ -92,6 +93,13 @@ BidRun::BidRun(BidHost& host, const BidFrames& frames, std::string caType)
 {
 }
 
+void BidRun::checkProject(bool rowSelected, int treeState)
+{
+    if (!rowSelected) stopRun("未选择投标项目!");
+    if (dm_.TotalSize == 0 || dm_.SingleSize == 0 || dm_.SubSize == 0) stopRun("获取标书大小参数异常，加密失败!");
+    if (treeState == 3) stopRun("此项目已经加密，请先撤销加密（撤销加密方法：右击红色已加密图标，点击撤销加密即可）!");
+}
+
 void BidRun::chooseEncryptMode()
 {
     encryptMode_ = "0";
@@ -153,6 +161,26 @@ void BidRun::wrapWithHrpt(const std::string& mode, const std::string& extra, con
     frames_.hrpt->WriteKeyInfoFile(des_ / "keyinfo.ini", bidforId, encryptMode_);
     if (dm_.MacAddress == "mac not found" || (strictMac && dm_.MacAddress == "00-00-00-00-00-00"))
         stopRun("获取本地MAC信息失败！");
+}
+
+void BidRun::packAndVerify(const fs::path& zip, int minimumFiles)
+{
+    bool done = false;
+    try {
+        done = zip::ZipOrUnzipFolder(false, std::int64_t(dm_.SubSize) * kMiB, zip, docs_);
+    } catch (const std::exception&) {
+        stopRun("压缩标书文件夹错误！");
+    }
+    if (!done) stopRun("压缩标书文件夹失败！");
+    done = false;
+    try {
+        done = zip::ZipOrUnzipFolder(true, 0, zip, temp_);
+    } catch (const std::exception&) {
+        stopRun("解压标书文件验证错误！");
+    }
+    if (!done) stopRun("解压标书文件验证失败！");
+    const int count = CountFiles(docs_);
+    if (count != CountFiles(temp_) || count < minimumFiles) stopRun("标书文件验证失败，请重试加密！");
 }
 
 void BidRun::writeWrappedKey()

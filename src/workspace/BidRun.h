@@ -32,15 +32,43 @@ class BidRun {
 protected:
     BidRun(BidHost& host, const BidFrames& frames, std::string caType);
 
+    // Runs the steps; a stop shows its message. The result of the run.
+    template <typename Steps>
+    BidResult run(Steps&& steps)
+    {
+        try {
+            steps();
+        } catch (const BidStop& s) {
+            if (!s.text.empty()) host_.message(s.text);
+        }
+        return result_info_;
+    }
+    // A selected project with its size limits that is not encrypted yet.
+    void checkProject(bool rowSelected, int treeState);
     // The encryption way, from the setting or the window.
     void chooseEncryptMode();
     // The confirmation (false on Cancel) and the export folder.
     bool confirmAndChooseExport();
     // New key; the working folders emptied (stop when anything stays) and made; the base name.
     void prepareFolders(const std::string& tenderNumber);
+    // Runs a key wrap; an error raised inside stops with the local-information message.
+    template <typename Wrap>
+    void guardedWrap(Wrap&& wrap)
+    {
+        try {
+            wrap();
+        } catch (const BidStop&) {
+            throw;
+        } catch (const std::exception&) {
+            stopRun("获取本地信息失败！");
+        }
+    }
     // The HRPT wrap and its key-info file; `strictMac` also refuses an all-zero address.
     void wrapWithHrpt(const std::string& mode, const std::string& extra, const std::string& bidforId,
                       bool strictMac);
+    // Packs the documents folder into `zip` in parts and unpacks it again for the check: both
+    // folders must hold the same number of files, at least `minimumFiles`.
+    void packAndVerify(const std::filesystem::path& zip, int minimumFiles);
     // The wrapped key as one line; stop unless it and the key-info file are there.
     void writeWrappedKey();
     // Packs the plain folder into the backup bid file and verifies it.

@@ -13,7 +13,6 @@
 #include "workspace/BidFolders.h"
 #include "workspace/BidParts.h"
 #include "workspace/BidRun.h"
-#include "zip/ZipFolder.h"
 
 namespace fs = std::filesystem;
 
@@ -65,7 +64,6 @@ private:
     void wrapKey();
     void copyDocuments();
     void writeBookmark();
-    void packAndVerify();
     void plainParts();
     void encryptParts();
     void manifest();
@@ -100,7 +98,7 @@ void DocRun::wrapKey()
 {
     const fs::path keyInfo = des_ / "keyinfo.ini";
     const std::string col7 = column(in_, 7), col8 = column(in_, 8);
-    try {
+    guardedWrap([&] {
         if (caType_ == "BJCA" && frames_.bjca) {
             frames_.bjca->EncryptForKey(key_, col7, col8, wrapped_);
             if (wrapped_.empty()) stopRun("获取加密信息失败！");
@@ -124,11 +122,7 @@ void DocRun::wrapKey()
             if (wrapped_.empty()) stopRun("获取加密信息失败！");
         }
         // Any other vendor: no wrap; the wrapped-key check stops the run.
-    } catch (const BidStop&) {
-        throw;
-    } catch (const std::exception&) {
-        stopRun("获取本地信息失败！");
-    }
+    });
 }
 
 void DocRun::copyDocuments()
@@ -167,26 +161,6 @@ void DocRun::writeBookmark()
         stopRun("验证书签文件失败！");
     }
     if (!IsBookmarkFileComplete(in_.bookmarkFile) && in_.noEvaluationFlag != "1") stopRun("验证书签文件失败！");
-}
-
-void DocRun::packAndVerify()
-{
-    bool packed = false;
-    try {
-        packed = zip::ZipOrUnzipFolder(false, std::int64_t(dm_.SubSize) * kMiB, des_ / "bid.zip", docs_);
-    } catch (const std::exception&) {
-        stopRun("压缩标书文件夹错误！");
-    }
-    if (!packed) stopRun("压缩标书文件夹失败！");
-    bool unpacked = false;
-    try {
-        unpacked = zip::ZipOrUnzipFolder(true, 0, des_ / "bid.zip", temp_);
-    } catch (const std::exception&) {
-        stopRun("解压标书文件验证错误！");
-    }
-    if (!unpacked) stopRun("解压标书文件验证失败！");
-    const int count = CountFiles(docs_);
-    if (count != CountFiles(temp_) || count <= 1) stopRun("标书文件验证失败，请重试加密！");
 }
 
 void DocRun::plainParts()
@@ -233,14 +207,11 @@ void DocRun::manifest()
 
 BidResult DocRun::go()
 {
-    try {
+    return run([&] {
         if (in_.activePage == 0) stopRun("请到具体项目标书应答界面进行加密!");
-        if (!in_.rowSelected) stopRun("未选择投标项目!");
-        if (dm_.TotalSize == 0 || dm_.SingleSize == 0 || dm_.SubSize == 0) stopRun("获取标书大小参数异常，加密失败!");
-        if (in_.treeState == 3)
-            stopRun("此项目已经加密，请先撤销加密（撤销加密方法：右击红色已加密图标，点击撤销加密即可）!");
+        checkProject(in_.rowSelected, in_.treeState);
         chooseEncryptMode();
-        if (!confirmAndChooseExport()) return result_info_;
+        if (!confirmAndChooseExport()) return;
 
         host_.stepStarted("检查应答");
         checkAnswers();
@@ -261,7 +232,7 @@ BidResult DocRun::go()
             stopRun("标书文件过大，超过限定大小" + std::to_string(dm_.TotalSize) + "M，加密失败！");
 
         host_.stepStarted("压缩标书文件");
-        packAndVerify();
+        packAndVerify(des_ / "bid.zip", 2);
         host_.stepStarted("加密标书文件");
         plainParts();
         encryptParts();
@@ -271,10 +242,7 @@ BidResult DocRun::go()
         host_.stepStarted("生成标书");
         makeBidFile(10240, "加密失败提示：你的标书文件加密出现问题(不足10KB),请重试或及时联系管理员！");
         finish(in_.platformName);
-    } catch (const BidStop& s) {
-        if (!s.text.empty()) host_.message(s.text);
-    }
-    return result_info_;
+    });
 }
 
 }  // namespace

@@ -11,7 +11,6 @@
 #include "workspace/BidFolders.h"
 #include "workspace/BidParts.h"
 #include "workspace/BidRun.h"
-#include "zip/ZipFolder.h"
 
 namespace fs = std::filesystem;
 
@@ -152,22 +151,7 @@ void SaasRun::packGroup(const SaasBidNode& node, const std::string& group, const
         stopRun("标书文件过大，超过限定大小" + std::to_string(dm_.TotalSize) + "M，加密失败！");
 
     const fs::path zip = des_ / (group + ".zip");
-    bool done = false;
-    try {
-        done = zip::ZipOrUnzipFolder(false, std::int64_t(dm_.SubSize) * kMiB, zip, docs_);
-    } catch (const std::exception&) {
-        stopRun("压缩标书文件夹错误！");
-    }
-    if (!done) stopRun("压缩标书文件夹失败！");
-    done = false;
-    try {
-        done = zip::ZipOrUnzipFolder(true, 0, zip, temp_);
-    } catch (const std::exception&) {
-        stopRun("解压标书文件验证错误！");
-    }
-    if (!done) stopRun("解压标书文件验证失败！");
-    const int count = CountFiles(docs_);
-    if (count != CountFiles(temp_) || count < 1) stopRun("标书文件验证失败，请重试加密！");
+    packAndVerify(zip, 1);
 
     const int parts = CountZipVolumes(des_);
     if (!copyChecked(zip, undes_ / (group + ".zip"))) stopRun("复制标书文件至未加密文件夹失败！");
@@ -229,14 +213,11 @@ void SaasRun::bookmark()
 
 BidResult SaasRun::go()
 {
-    try {
+    return run([&] {
         if (in_.activePage == 0 || dm_.CurrentStep() != "gz") stopRun("请到具体项目标书盖章界面进行加密!");
-        if (!in_.rowSelected) stopRun("未选择投标项目!");
-        if (dm_.TotalSize == 0 || dm_.SingleSize == 0 || dm_.SubSize == 0) stopRun("获取标书大小参数异常，加密失败!");
-        if (in_.treeState == 3)
-            stopRun("此项目已经加密，请先撤销加密（撤销加密方法：右击红色已加密图标，点击撤销加密即可）!");
+        checkProject(in_.rowSelected, in_.treeState);
         chooseEncryptMode();
-        if (!confirmAndChooseExport()) return result_info_;
+        if (!confirmAndChooseExport()) return;
         if (countNodes(in_.sealTree) <= 1) stopRun("应答项目树结构异常，请联系管理员！");
 
         host_.stepStarted("检查应答及盖章");
@@ -246,15 +227,8 @@ BidResult SaasRun::go()
         prepareFolders(column(in_, 1));
         host_.stepStarted("加密密钥");
         // Only the HRPT frame wraps here; without it the wrapped-key check stops the run.
-        if (caType_ == "HRPT" && frames_.hrpt) {
-            try {
-                wrapWithHrpt(column(in_, 7), column(in_, 8), in_.bidforId, false);
-            } catch (const BidStop&) {
-                throw;
-            } catch (const std::exception&) {
-                stopRun("获取本地信息失败！");
-            }
-        }
+        if (caType_ == "HRPT" && frames_.hrpt)
+            guardedWrap([&] { wrapWithHrpt(column(in_, 7), column(in_, 8), in_.bidforId, false); });
         writeWrappedKey();
 
         host_.stepStarted("压缩加密标书分组");
@@ -283,10 +257,7 @@ BidResult SaasRun::go()
         } catch (const std::exception&) {
         }
         finish(in_.platformName);
-    } catch (const BidStop& s) {
-        if (!s.text.empty()) host_.message(s.text);
-    }
-    return result_info_;
+    });
 }
 
 }  // namespace

@@ -1,34 +1,14 @@
 // The document-mode bid encryption on the software CA device; the bid file is judged by
 // outside tools only: unzip and 7zz, openssl (cms and des-cbc), md5sum and pdfsig.
-#include <gtest/gtest.h>
-
-#include <QWidget>
-#include <map>
-#include <memory>
-#include <nlohmann/json.hpp>
-
-#include "../services/judge.h"
-#include "../softca/SoftcaTestUtil.h"
-#include "platform/clock.h"
-#include "platform/codec.h"
-#include "platform/program_folder.h"
-#include "seal/HRPTFrm.h"
-#include "seal/VendorControls.h"
-#include "services/DataModule.h"
-#include "softca/Controls.h"
-#include "softca/Device.h"
-#include "softca/Token.h"
-#include "support/temp_dir.h"
+#include "BidFixture.h"
 #include "workspace/BidFolders.h"
 #include "workspace/DocBidPipeline.h"
 
-namespace fs = std::filesystem;
+#include <functional>
+#include <nlohmann/json.hpp>
+
 using namespace bidfiles;
-using softcatest::quote;
-using softcatest::run;
-using testsupport::readFile;
-using testsupport::TempDir;
-using testsupport::writeFile;
+using namespace bidtest;
 
 namespace {
 
@@ -37,82 +17,12 @@ const char* const kPrice =
 const char* const kSuccess =
     "加密成功，请登录东海市政府采购电子交易平台进行投标文件上传，投标文件位于您设置的导出文件夹位置内（后缀为.标书的文件）！";
 
-class ScriptedHost : public BidHost {
-public:
-    void message(const std::string& text) override { messages.push_back(text); }
-    bool confirm(const std::string& caption, const std::string& text) override
-    {
-        questions.push_back(caption + "|" + text);
-        return answerOk;
-    }
-    std::string chooseEncryptMode() override { return "ca"; }
-    fs::path chooseExportFolder() override { return exportFolder; }
-    bool savePrice() override { return true; }
-    void encrypted() override { ++encryptedCalls; }
-
-    std::vector<std::string> messages, questions;
-    bool answerOk = true;
-    fs::path exportFolder;
-    int encryptedCalls = 0;
-};
-
-class DocBid : public ::testing::Test {
+class DocBid : public BidSession {
 protected:
     void SetUp() override
     {
-        tokenDir = softcatest::makeToken(dir.path(), "HRPT", "1357");
-        softca::setTokenFolderForTesting(tokenDir);
-        softca::setPinPrompt([](const std::string&) { return std::optional<std::string>("1357"); });
-        softca::installAsVendorControls();
-        platform::setProgramFolderForTesting(dir.path());
-        platform::setClock(std::make_shared<platform::FixedClock>(platform::LocalTime{2026, 12, 1, 9, 30, 5, 0}));
-        writeFile(dir / "random.ini", platform::utf8ToCp936("42-2024年01月01日 00时00分00秒\r\n"));
-        DM = &dm;
-        dm.SetAppDir(dir.path());
-        dm.SetFileKey("U1P1");
-        dm.OrgName = "东海信达科技有限公司";
-        dm.PackageNo = "01";
-        dm.ProjectTitle = "办公设备采购(01)";
-        dm.ProjectFolder = dir / "bids" / dm.ProjectTitle;
-        dm.TotalSize = 100;
-        dm.SingleSize = 50;
-        dm.SubSize = 1;
-        dm.MacAddress = "00-16-3E-01-02-03";
-        dm.CpuId = "BFEBFBFF000906EA";
-        dm.EncryptModeSetting = "0";
-        fs::create_directories(dm.ProjectFolder);
-        host.exportFolder = dir / "export";
-        fs::create_directories(host.exportFolder);
-        panel.resize(800, 600);
-        frame.reset(CreateHRPTFrm(&panel));
-        frames.hrpt = frame.get();
-    }
-    void TearDown() override
-    {
-        frame.reset();
-        seal::setVendorFactory(nullptr);
-        softca::setPinPrompt(nullptr);
-        softca::setTokenFolderForTesting({});
-        platform::setProgramFolderForTesting({});
-        platform::setClock(nullptr);
-        DM = nullptr;
-    }
-
-    // A sealed document in the project folder; `extra` bytes of noise make it large.
-    fs::path sealedDocument(const std::string& name, size_t extra)
-    {
-        const fs::path plain = dir / ("plain-" + name);
-        writeFile(plain, softcatest::makePdf(2));
-        if (extra) {
-            writeFile(dir / "noise.bin", judge::randomBytes(extra, static_cast<unsigned>(extra)));
-            const auto r = run("qpdf " + quote(plain) + " --add-attachment " + quote(dir / "noise.bin") + " -- " +
-                               quote(plain) + ".big");
-            EXPECT_EQ(r.status, 0) << r.output;
-            fs::rename(plain.string() + ".big", plain);
-        }
-        const fs::path target = dm.ProjectFolder / name;
-        writeFile(target, softca::sealPdf(readFile(plain), softca::Token(tokenDir), "1357", 0));
-        return target;
+        BidSession::SetUp();
+        setProject("办公设备采购(01)", "01", "U1P1");
     }
 
     DocBidInput input(size_t noise)
@@ -138,20 +48,7 @@ protected:
         return in;
     }
 
-    TempDir dir;
-    fs::path tokenDir;
-    TDM dm;
-    ScriptedHost host;
-    QWidget panel;
-    std::unique_ptr<THRPTFrm> frame;
-    BidFrames frames;
 };
-
-std::string md5sum(const fs::path& file)
-{
-    const auto r = run("md5sum " + quote(file));
-    return r.output.substr(0, 32);
-}
 
 }  // namespace
 
@@ -184,18 +81,8 @@ TEST_F(DocBid, BidFileOfSeveralPartsPassesTheOutsideJudges)
     EXPECT_TRUE(fs::exists(bid / "bid.zfc"));
 
     // The bid key from the wrapped key, by openssl cms with the holder's key.
-    writeFile(dir / "w.b64", readFile(bid / "keyt.txt"));
-    const auto key = run("tr -d '\\r' < " + quote(dir / "w.b64") + " | base64 -d > " + quote(dir / "w.der") +
-                         " && openssl cms -decrypt -inform DER -in " + quote(dir / "w.der") + " -recip " +
-                         quote(tokenDir / "enc.crt") + " -inkey " + quote(tokenDir / "enc.key") + " -passin pass:1357");
-    ASSERT_EQ(key.status, 0) << key.output;
-    ASSERT_EQ(key.output.size(), 8u) << key.output;
-    const std::string k = judge::keyHex(key.output);
-    const auto decrypt = [&](const fs::path& in, const fs::path& out) {
-        return run("openssl enc -d -des-cbc -provider legacy -provider default -K " + k + " -iv " + k + " -in " +
-                   quote(in) + " -out " + quote(out))
-                   .status == 0;
-    };
+    const std::string k = bidKeyHex(bid / "keyt.txt");
+    const auto decrypt = [&](const fs::path& in, const fs::path& out) { return BidSession::decrypt(k, in, out); };
 
     // Every encrypted file turns back into its plain counterpart.
     const std::vector<std::pair<std::string, std::string>> pairs = {

@@ -1,114 +1,30 @@
 // The saas-mode bid encryption on the software CA device; the bid file is judged by outside
 // tools only: unzip and 7zz, openssl (cms and des-cbc) and md5sum.
-#include <gtest/gtest.h>
-
-#include <QWidget>
-#include <functional>
-#include <memory>
-#include <nlohmann/json.hpp>
-
-#include "../services/judge.h"
-#include "../softca/SoftcaTestUtil.h"
-#include "platform/clock.h"
-#include "platform/codec.h"
-#include "platform/program_folder.h"
-#include "seal/HRPTFrm.h"
-#include "seal/VendorControls.h"
-#include "services/DataModule.h"
-#include "softca/Controls.h"
-#include "softca/Device.h"
-#include "softca/Token.h"
-#include "support/temp_dir.h"
+#include "BidFixture.h"
 #include "workspace/BidCommands.h"
 #include "workspace/BidFolders.h"
 #include "workspace/SaasBidPipeline.h"
 
-namespace fs = std::filesystem;
+#include <functional>
+#include <nlohmann/json.hpp>
+
 using namespace bidfiles;
-using softcatest::quote;
-using softcatest::run;
-using testsupport::readFile;
-using testsupport::TempDir;
-using testsupport::writeFile;
+using namespace bidtest;
 
 namespace {
 
-class Host : public BidHost {
-public:
-    void message(const std::string& text) override { messages.push_back(text); }
-    bool confirm(const std::string&, const std::string&) override { return true; }
-    std::string chooseEncryptMode() override { return "ca"; }
-    fs::path chooseExportFolder() override { return exportFolder; }
-    bool savePrice() override { return true; }
-    void encrypted() override { ++encryptedCalls; }
-    std::vector<std::string> messages;
-    fs::path exportFolder;
-    int encryptedCalls = 0;
-};
+using Host = ScriptedHost;
 
-std::string md5sum(const fs::path& file)
-{
-    return run("md5sum " + quote(file)).output.substr(0, 32);
-}
-
-class SaasBid : public ::testing::Test {
+class SaasBid : public BidSession {
 protected:
     void SetUp() override
     {
-        tokenDir = softcatest::makeToken(dir.path(), "HRPT", "1357");
-        softca::setTokenFolderForTesting(tokenDir);
-        softca::setPinPrompt([](const std::string&) { return std::optional<std::string>("1357"); });
-        softca::installAsVendorControls();
-        platform::setProgramFolderForTesting(dir.path());
-        platform::setClock(std::make_shared<platform::FixedClock>(platform::LocalTime{2026, 12, 2, 10, 0, 0, 0}));
-        writeFile(dir / "random.ini", platform::utf8ToCp936("42-2024年01月01日 00时00分00秒\r\n"));
-        DM = &dm;
-        dm.SetAppDir(dir.path());
-        dm.SetFileKey("U1P2");
+        BidSession::SetUp();
+        setProject("云平台项目(02)", "02", "U1P2");
         dm.SetCurrentStep("gz");
-        dm.OrgName = "东海信达科技有限公司";
-        dm.PackageNo = "02";
-        dm.ProjectTitle = "云平台项目(02)";
-        dm.ProjectFolder = dir / "bids" / dm.ProjectTitle;
-        dm.TotalSize = 100;
-        dm.SingleSize = 50;
-        dm.SubSize = 1;
-        dm.MacAddress = "00-16-3E-01-02-03";
-        dm.CpuId = "BFEBFBFF000906EA";
-        dm.EncryptModeSetting = "0";
-        fs::create_directories(dm.ProjectFolder);
-        host.exportFolder = dir / "export";
-        fs::create_directories(host.exportFolder);
-        frame.reset(CreateHRPTFrm(&panel));
-        frames.hrpt = frame.get();
-    }
-    void TearDown() override
-    {
-        frame.reset();
-        seal::setVendorFactory(nullptr);
-        softca::setPinPrompt(nullptr);
-        softca::setTokenFolderForTesting({});
-        platform::setProgramFolderForTesting({});
-        platform::setClock(nullptr);
-        DM = nullptr;
     }
 
-    std::string sealed(const std::string& name, size_t noise = 0)
-    {
-        std::string pdf = softcatest::makePdf(1);
-        if (noise) {
-            writeFile(dir / "p.pdf", pdf);
-            writeFile(dir / "noise.bin", judge::randomBytes(noise, 7));
-            EXPECT_EQ(run("qpdf " + quote(dir / "p.pdf") + " --add-attachment " + quote(dir / "noise.bin") + " -- " +
-                          quote(dir / "q.pdf"))
-                          .status,
-                      0);
-            pdf = readFile(dir / "q.pdf");
-        }
-        const fs::path target = dm.ProjectFolder / name;
-        writeFile(target, softca::sealPdf(pdf, softca::Token(tokenDir), "1357", 0));
-        return target.string();
-    }
+    std::string sealed(const std::string& name, size_t noise = 0) { return sealedDocument(name, noise).string(); }
 
     SaasBidInput input()
     {
@@ -148,13 +64,6 @@ protected:
         return in;
     }
 
-    TempDir dir;
-    fs::path tokenDir;
-    TDM dm;
-    Host host;
-    QWidget panel;
-    std::unique_ptr<THRPTFrm> frame;
-    BidFrames frames;
 };
 
 }  // namespace
@@ -171,17 +80,8 @@ TEST_F(SaasBid, GroupsPackedEncryptedAndListed)
     ASSERT_EQ(run("unzip -q " + quote(result.bidFile) + " -d " + quote(bid)).status, 0);
     ASSERT_EQ(run("unzip -q " + quote(result.backupFile) + " -d " + quote(plain)).status, 0);
 
-    writeFile(dir / "w.b64", readFile(bid / "keyt.txt"));
-    const auto key = run("tr -d '\\r' < " + quote(dir / "w.b64") + " | base64 -d > " + quote(dir / "w.der") +
-                         " && openssl cms -decrypt -inform DER -in " + quote(dir / "w.der") + " -recip " +
-                         quote(tokenDir / "enc.crt") + " -inkey " + quote(tokenDir / "enc.key") + " -passin pass:1357");
-    ASSERT_EQ(key.output.size(), 8u) << key.output;
-    const std::string k = judge::keyHex(key.output);
-    const auto decrypt = [&](const fs::path& in, const fs::path& out) {
-        return run("openssl enc -d -des-cbc -provider legacy -provider default -K " + k + " -iv " + k + " -in " +
-                   quote(in) + " -out " + quote(out))
-                   .status == 0;
-    };
+    const std::string k = bidKeyHex(bid / "keyt.txt");
+    const auto decrypt = [&](const fs::path& in, const fs::path& out) { return BidSession::decrypt(k, in, out); };
 
     const auto manifest = nlohmann::json::parse(platform::cp936ToUtf8(readFile(bid / "keyinfo.ini")));
     const auto plainManifest = nlohmann::json::parse(platform::cp936ToUtf8(readFile(plain / "keyinfo.ini")));
