@@ -46,10 +46,7 @@ TEST(BidSummary, OneRowPlacesTextsInTheirCells)
     EXPECT_EQ(pageCount(pdf), 1);
 
     const auto ws = words(pdf);
-    struct Placed {
-        const char* text;
-        double left, top, right, bottom;
-    } placed[] = {
+    expectPlaced(ws, {
         {"开标一览表", 0, 95, 595, 125},
         {"序号", 80, 220, 116, 260},
         {"采购项目名称/包名称", 116, 220, 332, 260},
@@ -58,13 +55,7 @@ TEST(BidSummary, OneRowPlacesTextsInTheirCells)
         {"办公设备采购/台式计算机", 116, 260, 332, 300},
         {"1,234.50", 332, 260, 404, 300},
         {"投标人公章：", 380, 358, 450, 372},
-    };
-    for (const auto& p : placed) {
-        const Word* w = find(ws, p.text);
-        ASSERT_NE(w, nullptr) << p.text;
-        EXPECT_TRUE(w->inside(p.left, p.top, p.right, p.bottom))
-            << p.text << " at " << w->x0 << "," << w->y0 << " " << w->x1 << "," << w->y1;
-    }
+                     });
     // The title is centred.
     const Word* title = find(ws, "开标一览表");
     EXPECT_NEAR((title->x0 + title->x1) / 2, 297.5, 1.5);

@@ -48,10 +48,7 @@ TEST(ItemizedQuote, GroupsHeadersAndCells)
     ASSERT_TRUE(r.ok) << r.error;
     EXPECT_EQ(run("qpdf --check " + q(t.pdf)).status, 0);
     const auto ws = words(t.pdf);
-    struct Placed {
-        const char* text;
-        double left, top, right, bottom;
-    } placed[] = {
+    expectPlaced(ws, {
         {"投标分项报价表", 0, 95, 595, 125},
         {"包号：2", 50, 190, 200, 200},
         {"货币及单位：人民币/元", 430, 248, 560, 256},
@@ -62,13 +59,7 @@ TEST(ItemizedQuote, GroupsHeadersAndCells)
         {"键盘", 50, 416, 120, 454},
         {"很长的列标题文字超过", 220, 260, 290, 295},  // three lines: characters 1 to 10
         {"投标人公章：", 380, 552, 440, 562},          // 100 below the last row
-    };
-    for (const auto& p : placed) {
-        const Word* w = find(ws, p.text);
-        ASSERT_NE(w, nullptr) << p.text;
-        EXPECT_TRUE(w->inside(p.left, p.top, p.right, p.bottom))
-            << p.text << " at " << w->x0 << "," << w->y0 << " " << w->x1 << "," << w->y1;
-    }
+                     });
     // Money: formatted from the text and right-aligned in its cell.
     const Word* money = find(ws, "1,234.50");
     ASSERT_NE(money, nullptr);

@@ -1,41 +1,24 @@
 #pragma once
 // Offer PDFs as poppler and qpdf see them, and offer data for the builders.
 #include "offerpdf/OfferPdf.h"
+#include "pdf/pdf_test_util.h"
 #include "support/temp_dir.h"
 
 #include <QImage>
+#include <gtest/gtest.h>
 #include <QPainter>
-#include <cstdio>
 #include <regex>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
 
 namespace offertest {
 
-struct Run {
-    int status = -1;
-    std::string output;
-};
-
-inline Run run(const std::string& command)
-{
-    Run r;
-    FILE* p = popen((command + " 2>&1").c_str(), "r");
-    if (!p) return r;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.output.append(buf, n);
-    const int st = pclose(p);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return r;
-}
-
-inline std::string q(const std::filesystem::path& p) { return "'" + p.string() + "'"; }
+using pdftest::q;
+using pdftest::run;
 
 inline int pageCount(const std::filesystem::path& pdf)
 {
-    const Run r = run("qpdf --show-npages " + q(pdf));
+    const auto r = run("qpdf --show-npages " + q(pdf));
     return r.status == 0 ? std::stoi(r.output) : -1;
 }
 
@@ -74,6 +57,23 @@ inline const Word* find(const std::vector<Word>& ws, const std::string& text, bo
     for (const auto& w : ws)
         if (whole ? w.text == text : w.text.find(text) != std::string::npos) return &w;
     return nullptr;
+}
+
+// A text expected inside a box.
+struct Placed {
+    const char* text;
+    double left, top, right, bottom;
+};
+
+// Every text is there and inside its box.
+inline void expectPlaced(const std::vector<Word>& ws, const std::vector<Placed>& placed)
+{
+    for (const auto& p : placed) {
+        const Word* w = find(ws, p.text);
+        ASSERT_NE(w, nullptr) << p.text;
+        EXPECT_TRUE(w->inside(p.left, p.top, p.right, p.bottom))
+            << p.text << " at " << w->x0 << "," << w->y0 << " " << w->x1 << "," << w->y1;
+    }
 }
 
 // A black and white picture in the form of a QR code, as JPEG.

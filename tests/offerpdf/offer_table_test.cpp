@@ -48,10 +48,7 @@ TEST(OfferTable, EqualColumnsAndHeadings)
     ASSERT_TRUE(t.build(Json::array({row("台式机"), row(repeat("长", 42)), row("显示器")})).ok);
     EXPECT_EQ(run("qpdf --check " + q(t.pdf)).status, 0);
     const auto ws = words(t.pdf);
-    struct Placed {
-        const char* text;
-        double left, top, right, bottom;
-    } placed[] = {
+    expectPlaced(ws, {
         {"开标一览表", 0, 95, 595, 125},
         {"标（包）号：2", 50, 190, 200, 200},
         {"标（包）名称：台式计算机", 50, 210, 250, 220},
@@ -61,13 +58,7 @@ TEST(OfferTable, EqualColumnsAndHeadings)
         {"品牌", 425, 260, 550, 300},
         {"台式机", 50, 300, 175, 345},
         {"显示器", 50, 390, 175, 435},  // the 42-character row is 45 high
-    };
-    for (const auto& p : placed) {
-        const Word* w = find(ws, p.text);
-        ASSERT_NE(w, nullptr) << p.text;
-        EXPECT_TRUE(w->inside(p.left, p.top, p.right, p.bottom))
-            << p.text << " at " << w->x0 << "," << w->y0 << " " << w->x1 << "," << w->y1;
-    }
+                     });
     // Money is centred in the posted table.
     const Word* money = find(ws, "1,234.50");
     ASSERT_NE(money, nullptr);
