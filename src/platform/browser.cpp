@@ -12,6 +12,7 @@
 #include <QWebEngineScript>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 
@@ -166,6 +167,19 @@ std::string canonicalUrl(const std::string& text)
 }
 
 bool sameUrl(const std::string& a, const std::string& b) { return canonicalUrl(a) == canonicalUrl(b); }
+
+std::string queryValue(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (unsigned char c : text) {
+        if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~')
+            out += static_cast<char>(c);
+        else
+            appendEscape(out, c);
+    }
+    return out;
+}
 
 QWebEngineProfile* Browser::profile()
 {

@@ -38,6 +38,9 @@ struct ScriptResult {
 std::string canonicalUrl(const std::string& url);
 // True when both texts name the same address after canonicalUrl.
 bool sameUrl(const std::string& a, const std::string& b);
+// A text as the value of a query parameter: every byte but letters, digits and "-._~" escaped,
+// so that a token holding "+", "&", "=" or "%" reaches the page unchanged.
+std::string queryValue(const std::string& text);
 
 class Browser : public QObject {
     Q_OBJECT

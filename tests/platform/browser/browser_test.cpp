@@ -90,6 +90,12 @@ TEST(CanonicalUrl, FormsThatNameTheSameAddress)
     EXPECT_EQ(platform::canonicalUrl("not an address"), "not an address");
 }
 
+TEST(CanonicalUrl, QueryValuesAreEscaped)
+{
+    EXPECT_EQ(platform::queryValue("a+b/c=d&e%f 价~-._"), "a%2Bb%2Fc%3Dd%26e%25f%20%E4%BB%B7~-._");
+    EXPECT_EQ(platform::queryValue("Token123"), "Token123");
+}
+
 TEST(Browser, ProfileIsOffTheRecord)
 {
     EXPECT_TRUE(Browser::profile()->isOffTheRecord());
