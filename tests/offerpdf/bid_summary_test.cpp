@@ -68,6 +68,36 @@ TEST(BidSummary, OneRowPlacesTextsInTheirCells)
     EXPECT_NE(images.find("   66    66"), std::string::npos) << images;
 }
 
+TEST(BidSummary, NameTextBreaksAfterTwentyTwoCharacters)
+{
+    testsupport::TempDir dir;
+    const auto ctx = context(dir);
+    const auto pdf = dir / "price_tbylb.pdf";
+    for (const int length : {22, 23}) {
+        Json j = offer(0);
+        j["SupplierBidForBO"]["Project"]["projectName"] = std::string();
+        std::string package;
+        for (int i = 0; i < length - 1; ++i) package += "名";  // with the "/" before it
+        j["SupplierBidForBO"]["Package"]["packageName"] = package;
+        ASSERT_TRUE(offerpdf::BuildBidSummaryPdf(writeOffer(dir, j), pdf, "1", "1", ctx).ok);
+        const auto ws = words(pdf);
+        const Word* first = nullptr;
+        for (const auto& w : ws)
+            if (w.text.rfind("/名", 0) == 0) first = &w;
+        ASSERT_NE(first, nullptr);
+        if (length == 22) {
+            EXPECT_EQ(first->text, "/" + package);
+        } else {
+            EXPECT_EQ(first->text, "/" + package.substr(0, package.size() - 3));
+            const Word* rest = find(ws, "名");
+            ASSERT_NE(rest, nullptr);
+            EXPECT_GT(rest->y0, first->y0 + 5);
+        }
+    }
+    // Not encrypted.
+    EXPECT_NE(run("pdfinfo " + q(pdf)).output.find("Encrypted:       no"), std::string::npos);
+}
+
 TEST(BidSummary, RateAndUnformattedAmounts)
 {
     testsupport::TempDir dir;

@@ -97,6 +97,16 @@ TEST(OfferTable, ItemisedNodeHeadingsAndWholeOffer)
     EXPECT_NEAR(seal->y0, 495, 2);
 }
 
+TEST(OfferTable, RowHeightFromTheLongestText)
+{
+    Posted t;
+    // 43 characters with c = 17: (43 div 17) x 7 + 7 = 21, and 3 more.
+    ASSERT_TRUE(t.build(Json::array({row(repeat("甲", 43)), row("显示器")})).ok);
+    const Word* next = find(words(t.pdf), "显示器");
+    ASSERT_NE(next, nullptr);
+    EXPECT_TRUE(next->inside(50, 324, 175, 324 + 45));
+}
+
 TEST(OfferTable, LongRowsSplitOverPages)
 {
     Posted t;

@@ -88,7 +88,7 @@ TEST(PricePageFlow, SaasPageStoresOfferAndPostsPreview)
     Running runLocal(local, localPort);
 
     const std::string pageUrl = platformAddress + "/bidclient/v3/bidOpen/P1/U1?port=" + std::to_string(localPort) +
-                                "&token=" + "a%2Bb%3D";
+                                "&token=" + platform::queryValue("a+b=");
     platform::Browser browser;
     browser.setScriptAddresses({pageUrl});
     browser.navigate(pageUrl);
