@@ -4,6 +4,7 @@
 #include "platform/browser.h"
 #include "platform/codec.h"
 #include "platform/json_path.h"
+#include "seal/SealSupport.h"
 
 #include <charconv>
 #include <stdexcept>
@@ -17,32 +18,6 @@ std::string trimmed(const std::string& s)
     const size_t a = s.find_first_not_of(" \t\r\n");
     if (a == std::string::npos) return {};
     return s.substr(a, s.find_last_not_of(" \t\r\n") - a + 1);
-}
-
-// A text of the page inside a JSON string of the offer file.
-std::string jsonEscaped(const std::string& s)
-{
-    std::string out;
-    for (unsigned char c : s) {
-        switch (c) {
-        case '\\': out += "\\\\"; break;
-        case '"': out += "\\\""; break;
-        // Line breaks of a text area would break the file's lines and its JSON.
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default:
-            if (c < 0x20) {
-                static const char digits[] = "0123456789abcdef";
-                out += "\\u00";
-                out += digits[c >> 4];
-                out += digits[c & 15];
-            } else {
-                out += char(c);
-            }
-        }
-    }
-    return out;
 }
 
 struct FieldKey {
@@ -197,7 +172,7 @@ FormOffer OfferFromFormFields(int rowCount, const std::vector<FormField>& fields
             const char* key = fieldKey(f, row);
             if (!key) continue;
             const bool last = f.tag == "textarea";
-            lines.push_back("\"" + std::string(key) + "\":\"" + jsonEscaped(f.text) + "\"" + (last ? "" : ","));
+            lines.push_back("\"" + std::string(key) + "\":\"" + seal::jsonEscaped(f.text) + "\"" + (last ? "" : ","));
             if (f.tag == "label" && std::string(key) == "total" && !f.text.empty()) totals.push_back(f.text);
         }
         // The row's last member carries no comma, so that the file stays JSON.
@@ -208,7 +183,7 @@ FormOffer OfferFromFormFields(int rowCount, const std::vector<FormField>& fields
     lines.push_back("]},");
     lines.push_back(R"("OfferBO":{)");
     lines.push_back("\"totalLower\":\"" + offer.total + "\",");
-    lines.push_back("\"desKey\":\"" + jsonEscaped(desKey) + "\"}}");
+    lines.push_back("\"desKey\":\"" + seal::jsonEscaped(desKey) + "\"}}");
     return offer;
 }
 
