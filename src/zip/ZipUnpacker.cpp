@@ -546,7 +546,9 @@ void TZipUnpacker::readCompressed(std::uint8_t* buf, std::int64_t n)
 void TZipUnpacker::readEntryData(TZipHeaderInfo& e, int fd, std::uint32_t& crc)
 {
     const std::uint64_t usize = e.UncompressedSize();
-    std::int64_t remaining = static_cast<std::int64_t>(e.CompressedSize());
+    std::int64_t remaining =
+        static_cast<std::int64_t>(e.CompressedSize()) - (e.Encrypted() ? std::int64_t(kEncryptionHeaderSize) : 0);
+    decodeFailed_ = false;
     std::uint64_t written = 0;
     auto output = [&](const std::uint8_t* p, std::size_t n) {
         if (written + n > usize) throw EBiggerThanUncompressed(LoadZipStr(199));
@@ -557,11 +559,15 @@ void TZipUnpacker::readEntryData(TZipHeaderInfo& e, int fd, std::uint32_t& crc)
         if (OnFilePercentDone) OnFilePercentDone(*this, PercentOf(static_cast<std::int64_t>(written), static_cast<std::int64_t>(usize)));
         if (OnTotalPercentDone) OnTotalPercentDone(*this, PercentOf(doneBytes_, totalBytes_));
     };
+    if (e.compression_method >= 1 && e.compression_method <= 6) {
+        decodeFailed_ = !decodeOldMethod(e, remaining, output);
+        return;
+    }
     if (e.compression_method == 0) {
         while (remaining > 0) {
             yield();
             const std::int64_t n = std::min(kBlock, remaining);
-            readCompressed(inBuf_.data(), n);
+            readData(inBuf_.data(), n, e);
             output(inBuf_.data(), static_cast<std::size_t>(n));
             remaining -= n;
         }
@@ -578,7 +584,7 @@ void TZipUnpacker::readEntryData(TZipHeaderInfo& e, int fd, std::uint32_t& crc)
         if (zs.avail_in == 0) {
             if (remaining <= 0) throw EZCompressionError("error");
             const std::int64_t n = std::min(kBlock, remaining);
-            readCompressed(inBuf_.data(), n);
+            readData(inBuf_.data(), n, e);
             remaining -= n;
             zs.next_in = inBuf_.data();
             zs.avail_in = static_cast<uInt>(n);
@@ -640,7 +646,7 @@ bool TZipUnpacker::extractEntry(int index, TZipHeaderInfo& source)
     if (!OnStartUnZip && !isInside(targetFolder.empty() ? std::string(".") : targetFolder, dest))
         return skip(srCreateError, target);
 
-    if (e.Encrypted()) return skip(srBadPassword, target);
+    if (e.Encrypted() && !checkPassword(index, e)) return skip(srBadPassword, target);
 
     struct stat st {};
     if (::lstat(target.c_str(), &st) == 0) {
@@ -672,24 +678,20 @@ bool TZipUnpacker::extractEntry(int index, TZipHeaderInfo& source)
     }
     if (out.get() < 0) return skip(srCreateError, target);
 
-    // Position at the entry's data.
-    const int disk = static_cast<int>(e.DiskNumberStart());
-    if (GetMultiMode() != mmNone) {
-        if (!stream_ || disk != curPart_) OpenPart(disk + 1);
-    } else {
-        openArchive();
-    }
-    stream_->Seek(static_cast<std::int64_t>(e.RelativeOffset()), soBeginning);
-    std::uint8_t lh[LocalHeaderFixed];
-    readCompressed(lh, LocalHeaderFixed);
-    if (GetU32(lh) != LOCSIG) {
+    // Position at the entry's data (behind the encryption header).
+    try {
+        seekEntryData(e);
+        if (e.Encrypted()) {
+            std::uint8_t header[kEncryptionHeaderSize];
+            readCompressed(header, kEncryptionHeaderSize);
+        }
+    } catch (...) {
         out.close();
         ::unlink(target.c_str());
-        throw EBadZipFile(LoadZipStr(183));
+        throw;
     }
-    stream_->Seek(GetU16(lh + 26) + GetU16(lh + 28), soCurrent);
 
-    if (e.compression_method != 0 && e.compression_method != 8) {
+    if (e.compression_method > 8 || e.compression_method == 7) {
         out.close();
         ::unlink(target.c_str());
         DoHandleMessage(197, LoadZipStr(197), LoadZipStr(198), MB_OK);
@@ -703,7 +705,14 @@ bool TZipUnpacker::extractEntry(int index, TZipHeaderInfo& source)
     } catch (const EBiggerThanUncompressed&) {
         out.close();
         ::unlink(target.c_str());
+        if (e.Encrypted()) return askPasswordAgain(index) ? (repeatEntry_ = true, false) : skip(srBadPassword, target);
         return false;
+    } catch (const EZCompressionError&) {
+        // Data decrypted with a wrong password that passed the check byte.
+        out.close();
+        ::unlink(target.c_str());
+        if (!e.Encrypted()) throw;
+        return askPasswordAgain(index) ? (repeatEntry_ = true, false) : skip(srBadPassword, target);
     } catch (...) {
         out.close();
         ::unlink(target.c_str());
@@ -715,8 +724,9 @@ bool TZipUnpacker::extractEntry(int index, TZipHeaderInfo& source)
         throw ECantWriteUCF(LoadZipStr(207));
     }
     crc = ~crc;
-    if (crc != e.crc32) {
+    if (crc != e.crc32 || decodeFailed_) {
         ::unlink(target.c_str());
+        if (e.Encrypted()) return askPasswordAgain(index) ? (repeatEntry_ = true, false) : skip(srBadPassword, target);
         if (OnBadCRC) OnBadCRC(*this, crc, e.crc32, index);
         return false;
     }
@@ -786,7 +796,12 @@ int TZipUnpacker::UnZip()
                 TZipHeaderInfo& e = *list.At(i);
                 if (!DoAll && !e.Selected) continue;
                 yield();
-                if (extractEntry(i, e))
+                bool ok;
+                do {
+                    repeatEntry_ = false;
+                    ok = extractEntry(i, e);
+                } while (!ok && repeatEntry_);
+                if (ok)
                     ++extracted;
                 else
                     ++failed_;
