@@ -2,9 +2,10 @@
 """Test-only encoders of the ZIP methods before deflate, and a writer of archives that use them.
 
   old_methods.py OUT.zip METHOD [--big-window] [--literal-tree] [--password PW] FILE...
+  old_methods.py raw OUT.zip METHOD FLAG SIZE FILE   (FILE's bytes as the entry's data, as they are)
   old_methods.py text OUT SIZE        (compressible text for benchmarks)
 
-METHOD is shrink, reduce1 to reduce4 (methods 2 to 5) or implode. No archiver of the system
+METHOD is store, shrink, reduce1 to reduce4 (methods 2 to 5) or implode. No archiver of the system
 writes these methods; 7-Zip and Info-ZIP's unzip judge what this script writes.
 """
 import os
@@ -346,11 +347,11 @@ DOS_DATE = ((2024 - 1980) << 9) | (5 << 5) | 17
 
 
 def write_zip(path, entries, password=None):
-    """entries: (name, plain, method, flag, compressed)."""
+    """entries: (name, plain, method, flag, compressed); plain may be an int: the size only."""
     out = bytearray()
     central = bytearray()
     for name, plain, method, flag, comp in entries:
-        crc = zlib.crc32(plain)
+        crc = zlib.crc32(plain) if not isinstance(plain, int) else 0
         if password is not None:
             keys = Keys(password.encode())
             head = os.urandom(10) + bytes([(crc >> 16) & 0xFF, crc >> 24])
@@ -358,7 +359,8 @@ def write_zip(path, entries, password=None):
             flag |= 1
         nm = name.encode()
         offset = len(out)
-        fields = struct.pack("<HHHHHIII", 20, flag, method, DOS_TIME, DOS_DATE, crc, len(comp), len(plain))
+        size = plain if isinstance(plain, int) else len(plain)
+        fields = struct.pack("<HHHHHIII", 20, flag, method, DOS_TIME, DOS_DATE, crc, len(comp), size)
         out += b"PK\x03\x04" + fields + struct.pack("<HH", len(nm), 0) + nm + comp
         central += (b"PK\x01\x02" + struct.pack("<H", 20) + fields +
                     struct.pack("<HHHHHII", len(nm), 0, 0, 0, 0, 0x20, offset) + nm)
@@ -371,6 +373,8 @@ def write_zip(path, entries, password=None):
 
 def encode(method, data, big_window=False, literal_tree=False):
     """(method number, flag, compressed bytes)."""
+    if method == "store":
+        return 0, 0, data
     if method == "shrink":
         return 1, 0, shrink(data)
     if method.startswith("reduce"):
@@ -400,6 +404,11 @@ def main(argv):
     if len(argv) >= 3 and argv[0] == "text":
         with open(argv[1], "wb") as f:
             f.write(text(int(argv[2])))
+        return 0
+    if len(argv) == 6 and argv[0] == "raw":
+        with open(argv[5], "rb") as f:
+            comp = f.read()
+        write_zip(argv[1], [("raw.bin", int(argv[4]), int(argv[2]), int(argv[3]), comp)])
         return 0
     out, method = argv[0], argv[1]
     big = lit = False
