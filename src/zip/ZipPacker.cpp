@@ -789,6 +789,7 @@ int TZipPacker::Zip()
         } else if (run.update) {
             closeArchive();
             MoveOrCopyFile(run.outPath, zipName_);
+            ::unlink(run.outPath.c_str());  // left behind when it was copied
         }
         run.outPath.clear();
         for (const std::string& f : run.disposeList) {
