@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <map>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -298,6 +299,7 @@ void TZipUnpacker::OpenPart(int n)
     stream_ = std::make_unique<TLFNFileStream>(name, BufferSize, false, fmOpenRead | fmShareDenyNone);
     curPart_ = n - 1;
     archiveDate_ = FileDateOf(name);
+    zipName_ = name;
 }
 
 void TZipUnpacker::ensureDirectory()
@@ -381,14 +383,28 @@ void TZipUnpacker::readZip()
             return stream_.get();
         };
     files_->SetCapacity(static_cast<std::int32_t>(std::min<std::uint64_t>(total, 1u << 20)));
+    TZipHeaderInfo* previous = nullptr;
+    // The local-header scan rebuilds the list; the central headers then complete it.
+    auto recover = [&]() {
+        if (multi || !stream_ || !localHeaderScan()) {
+            dropDirectory();
+            throw EBadZipFile(LoadZipStr(183));
+        }
+        completeScannedEntries();
+    };
     for (std::uint64_t i = 0; i < total; ++i) {
         yield();
         auto entry = std::make_unique<TZipHeaderInfo>(OEMConvert);
-        if (!entry->ReadCentralRecord(s, nextPart)) {
-            if (multi || !localHeaderScan()) {
-                dropDirectory();
-                throw EBadZipFile(LoadZipStr(183));
-            }
+        bool read = entry->ReadCentralRecord(s, nextPart);
+        if (!read && previous && previous->Cextrafield_length) {
+            // The previous header had no extra field after all: read this one again without it.
+            const std::int64_t back = previous->Cextrafield_length;
+            previous->Cextrafield_length = 0;
+            s->Seek(-back, soCurrent);
+            read = entry->ReadCentralRecord(s, nextPart);
+        }
+        if (!read) {
+            recover();
             break;
         }
         // Skip the extra field; keep the comment.
@@ -400,11 +416,11 @@ void TZipUnpacker::readZip()
         }
         try {
             files_->Add(entry.get());
-            entry.release();
+            previous = entry.release();
         } catch (const EListError&) {
             // Two entries at the same place: the archive is damaged.
-            dropDirectory();
-            throw EBadZipFile(LoadZipStr(183));
+            recover();
+            break;
         }
     }
     if (multi) {
@@ -415,6 +431,35 @@ void TZipUnpacker::readZip()
     directoryLoaded_ = true;
     buildSortedView();
     if (!KeepZipOpen) closeArchive();
+}
+
+void TZipUnpacker::completeScannedEntries()
+{
+    std::map<std::string, TZipHeaderInfo*> scanned;
+    for (int i = 0; i < files_->Count(); ++i) scanned.emplace(files_->At(i)->FullName(), files_->At(i));
+    TStream* s = stream_.get();
+    s->Seek(static_cast<std::int64_t>(ecrec_.CentralOffset()), soBeginning);
+    for (;;) {
+        yield();
+        TZipHeaderInfo central(OEMConvert);
+        if (!central.ReadCentralRecord(s, {})) break;
+        if (central.Cextrafield_length) s->Seek(central.Cextrafield_length, soCurrent);
+        std::optional<std::string> comment;
+        if (central.filecomment_length) {
+            std::string c(central.filecomment_length, '\0');
+            s->Read(c.data(), central.filecomment_length);
+            comment = c;
+        }
+        const auto found = scanned.find(central.FullName());
+        if (found == scanned.end()) continue;
+        TZipHeaderInfo& e = *found->second;
+        const std::uint64_t offset = e.RelativeOffset();
+        const std::uint32_t disk = e.DiskNumberStart();
+        e.Assign(central);
+        e.SetRelativeOffset(offset);
+        e.SetDiskNumberStart(disk);
+        e.SetFileComment(comment);
+    }
 }
 
 bool TZipUnpacker::localHeaderScan()

@@ -170,6 +170,9 @@ protected:
     void buildSortedView();
     TSortedZip& view();  // the directory in SortMode order
     bool localHeaderScan();
+    // After a scan: the central headers from where it stopped complete the scanned entries of
+    // the same name (the scanned offsets stay); the first missing header ends the reading.
+    void completeScannedEntries();
     bool yield();
     std::string baseName() const { return baseName_; }
     bool extractEntry(int index, TZipHeaderInfo& entry);
