@@ -1,6 +1,8 @@
 // The reader's parts for encrypted entries and for the methods that came before deflate.
 #include "zip/ZipUnpacker.h"
 
+#include <new>
+
 #include "zip/ZipDecodeIO.h"
 #include "zip/ZipImplode.h"
 #include "zip/ZipReduce.h"
@@ -81,7 +83,15 @@ bool TZipUnpacker::decodeOldMethod(const TZipHeaderInfo& e, std::int64_t compres
     case 3:
     case 4:
     case 5: ok = Unreduce(in, out, size, e.compression_method - 1); break;
-    case 6: ok = Explode(in, out, size, (e.flag & 0x0002) != 0, (e.flag & 0x0004) != 0); break;
+    case 6:
+        try {
+            ok = Explode(in, out, size, (e.flag & 0x0002) != 0, (e.flag & 0x0004) != 0);
+        } catch (const std::bad_alloc&) {
+            // No memory for the decoding tables.
+            DoHandleMessage(193, LoadZipStr(193), LoadZipStr(203), MB_OK);
+            ok = false;
+        }
+        break;
     default: return false;
     }
     out.Flush();
