@@ -2,40 +2,14 @@
 // The reduce decoder on any input: it must end (by failing or finishing) without a crash.
 // Input: the factor (1 to 4, low two bits + 1), two bytes of the output size in 16-byte
 // units (little-endian), then the compressed data.
-#include <cstddef>
-#include <cstdint>
-
-#include "zip/ZipDecodeIO.h"
 #include "zip/ZipReduce.h"
-
-namespace {
-struct TooLong {};
-}  // namespace
+#include "zip_decoder_fuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size < 3) return 0;
+    if (size < 1) return 0;
     const int factor = (data[0] & 3) + 1;
-    ++data;
-    --size;
-    const std::uint64_t limit = (std::uint64_t(data[0]) | std::uint64_t(data[1]) << 8) * 16;
-    data += 2;
-    size -= 2;
-    std::size_t at = 0;
-    zip::TBitInput in(size, [&](std::uint8_t* buf, std::size_t max) {
-        for (std::size_t i = 0; i < max; ++i) buf[i] = data[at + i];
-        at += max;
-        return max;
+    return zipfuzz::RunDecoder(data + 1, size - 1, [&](zip::TBitInput& in, zip::TOutWindow& out, std::uint64_t n) {
+        zip::Unreduce(in, out, n, factor);
     });
-    std::uint64_t written = 0;
-    zip::TOutWindow out([&](const std::uint8_t*, std::size_t n) {
-        written += n;
-        if (written > limit) throw TooLong {};
-    });
-    try {
-        zip::Unreduce(in, out, limit, factor);
-        out.Flush();
-    } catch (const TooLong&) {
-    }
-    return 0;
 }

@@ -80,40 +80,34 @@ void expectContents(const fs::path& dest)
 
 }  // namespace
 
-TEST(ZipReaderRecovery, AWrongExtraLengthOfThePreviousHeaderIsTakenAsZero)
+// Each damage and what the reader makes of it: comments come only from central headers, so they
+// show which entries were read or completed from the central directory.
+TEST(ZipReaderRecovery, DamagedCentralDirectories)
 {
-    TempDir t;
-    const fs::path zipPath = damaged(t, "extra.zip", "cd[at[0]+30:at[0]+32]=struct.pack('<H',4)\n");
-    const Listing l = readBack(zipPath, t / "out");
-    EXPECT_EQ(l.names, kNames);
-    // Read from the central headers, not rebuilt from the local ones: the comments are there.
-    EXPECT_EQ(l.comments, (std::vector<std::string>{"", "comment b", "comment c"}));
-    EXPECT_EQ(l.extracted, 3);
-    expectContents(t / "out");
-}
-
-TEST(ZipReaderRecovery, TwoHeadersAtOnePlaceStartTheScanAndTheCentralHeadersCompleteIt)
-{
-    TempDir t;
-    // The second header points at the first entry's local header.
-    const fs::path zipPath = damaged(t, "dup.zip", "cd[at[1]+42:at[1]+46]=struct.pack('<I',0)\n");
-    const Listing l = readBack(zipPath, t / "out");
-    EXPECT_EQ(l.names, kNames);
-    EXPECT_EQ(l.comments, (std::vector<std::string>{"", "comment b", "comment c"}));
-    EXPECT_EQ(l.extracted, 3);
-    expectContents(t / "out");
-}
-
-TEST(ZipReaderRecovery, AMissingHeaderStartsTheScanAndTheHeadersBeforeItCompleteIt)
-{
-    TempDir t;
-    // The third header's signature is gone: the first two complete their scanned entries.
-    const fs::path zipPath = damaged(t, "missing.zip", "cd[at[2]:at[2]+4]=b'XXXX'\n");
-    const Listing l = readBack(zipPath, t / "out");
-    EXPECT_EQ(l.names, kNames);
-    EXPECT_EQ(l.comments, (std::vector<std::string>{"", "comment b", ""}));
-    EXPECT_EQ(l.extracted, 3);
-    expectContents(t / "out");
+    struct Case {
+        std::string tag;
+        std::string patch;
+        std::vector<std::string> comments;
+    } cases[] = {
+        // The first header claims an extra field it does not have: the next read fails, is tried
+        // again with the extra length taken as 0 and succeeds.
+        {"wrong-extra-length", "cd[at[0]+30:at[0]+32]=struct.pack('<H',4)\n", {"", "comment b", "comment c"}},
+        // The second header points at the first entry's local header: adding it fails, the local
+        // headers are scanned and every central header completes its entry.
+        {"two-at-one-place", "cd[at[1]+42:at[1]+46]=struct.pack('<I',0)\n", {"", "comment b", "comment c"}},
+        // The third header's signature is gone: after the scan the headers before it complete
+        // their entries.
+        {"missing-header", "cd[at[2]:at[2]+4]=b'XXXX'\n", {"", "comment b", ""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tag);
+        TempDir t;
+        const Listing l = readBack(damaged(t, c.tag + ".zip", c.patch), t / "out");
+        EXPECT_EQ(l.names, kNames);
+        EXPECT_EQ(l.comments, c.comments);
+        EXPECT_EQ(l.extracted, 3);
+        expectContents(t / "out");
+    }
 }
 
 TEST(ZipReaderRecovery, OpenPartMakesThePartTheArchiveName)
