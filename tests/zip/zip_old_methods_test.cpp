@@ -169,7 +169,9 @@ TEST(ZipOldMethods, InvalidDataFailsTheEntryAndLeavesNoFile)
         p.SetDestDir(out.string());
         EXPECT_NO_THROW(EXPECT_EQ(p.UnZip(), 0));
         EXPECT_EQ(p.FailedCount(), 1);
-        EXPECT_EQ(badCrc + messages, 1);
+        // A known method fails its CRC check; an unknown one is refused with a message.
+        EXPECT_EQ(badCrc, c.method <= 6 ? 1 : 0);
+        EXPECT_EQ(messages, c.method <= 6 ? 0 : 1);
         EXPECT_TRUE(fileNames(out).empty());
     }
 }
