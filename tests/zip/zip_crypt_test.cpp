@@ -3,6 +3,9 @@
 // opened by unzip and 7-Zip.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
+#include "platform/random.h"
 #include "zip/ZipCrypt.h"
 #include "zip/ZipPacker.h"
 #include "zip/ZipRecords.h"
@@ -249,4 +252,23 @@ TEST(ZipCrypt, AReceivedPasswordEncryptsLaterZipRuns)
         EXPECT_EQ(back.asked, 1);
         EXPECT_EQ(folderContents(dir / "own"), expected);
     }
+}
+
+TEST(ZipCrypt, TheHeaderBytesComeFromTheSystemsGenerator)
+{
+    TempDir t;
+    writeFile(t / "src" / "a.txt", textBytes(5000, 3));
+    platform::setRandomSource([](void* p, size_t n) { std::memset(p, 0xAB, n); });
+    zip::TZipPacker w;
+    w.SetPassword(kPassword);
+    w.SetZipName((t / "e.zip").string());
+    w.FilesList.push_back((t / "src").string() + "/*.*");
+    const int n = w.Zip();
+    platform::setRandomSource(nullptr);
+    ASSERT_EQ(n, 1);
+    std::string header = firstHeader(t / "e.zip");
+    zip::TZipKeys keys(kPassword);
+    keys.Decrypt(reinterpret_cast<std::uint8_t*>(header.data()), header.size());
+    const std::uint32_t crc = w.Entry(0).crc32;
+    EXPECT_EQ(header, std::string(10, '\xAB') + static_cast<char>(crc >> 16) + static_cast<char>(crc >> 24));
 }
