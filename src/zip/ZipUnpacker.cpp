@@ -723,6 +723,14 @@ bool TZipUnpacker::extractEntry(int index, TZipHeaderInfo& source)
     }
     if (out.get() < 0) return skip(srCreateError, target);
 
+    // An encrypted entry whose data fails: with a new password from OnBadPassword the entry is
+    // extracted again, else it is skipped.
+    auto wrongPassword = [&]() {
+        if (!askPasswordAgain(index)) return skip(srBadPassword, target);
+        repeatEntry_ = true;
+        return false;
+    };
+
     // Position at the entry's data (behind the encryption header).
     try {
         seekEntryData(e);
@@ -750,14 +758,14 @@ bool TZipUnpacker::extractEntry(int index, TZipHeaderInfo& source)
     } catch (const EBiggerThanUncompressed&) {
         out.close();
         ::unlink(target.c_str());
-        if (e.Encrypted()) return askPasswordAgain(index) ? (repeatEntry_ = true, false) : skip(srBadPassword, target);
+        if (e.Encrypted()) return wrongPassword();
         return false;
     } catch (const EZCompressionError&) {
         // Data decrypted with a wrong password that passed the check byte.
         out.close();
         ::unlink(target.c_str());
         if (!e.Encrypted()) throw;
-        return askPasswordAgain(index) ? (repeatEntry_ = true, false) : skip(srBadPassword, target);
+        return wrongPassword();
     } catch (...) {
         out.close();
         ::unlink(target.c_str());
@@ -771,7 +779,7 @@ bool TZipUnpacker::extractEntry(int index, TZipHeaderInfo& source)
     crc = ~crc;
     if (crc != e.crc32 || decodeFailed_) {
         ::unlink(target.c_str());
-        if (e.Encrypted()) return askPasswordAgain(index) ? (repeatEntry_ = true, false) : skip(srBadPassword, target);
+        if (e.Encrypted()) return wrongPassword();
         if (OnBadCRC) OnBadCRC(*this, crc, e.crc32, index);
         return false;
     }
