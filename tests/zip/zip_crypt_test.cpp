@@ -232,8 +232,9 @@ TEST(ZipCrypt, AReceivedPasswordEncryptsLaterZipRuns)
         if (!l.part) {
             const Result bare = run("unzip", {"-t", "-P", "", zipPath.string()});
             EXPECT_NE(bare.code, 0) << bare.out;
-            const Result test = run("unzip", {"-t", "-P", kPassword, zipPath.string()});
-            EXPECT_EQ(test.code, 0) << test.out;
+            const Result unzip = run("unzip", {"-q", "-P", kPassword, "-d", (dir / "unzip").string(), zipPath.string()});
+            EXPECT_EQ(unzip.code, 0) << unzip.out;
+            EXPECT_EQ(folderContents(dir / "unzip"), expected);
             const Result x = run("7zz", {"x", "-bd", "-y", "-p" + kPassword, "-o" + (dir / "7zz").string(), zipPath.string()});
             EXPECT_EQ(x.code, 0) << x.out;
             EXPECT_EQ(folderContents(dir / "7zz"), expected);
@@ -271,4 +272,27 @@ TEST(ZipCrypt, TheHeaderBytesComeFromTheSystemsGenerator)
     keys.Decrypt(reinterpret_cast<std::uint8_t*>(header.data()), header.size());
     const std::uint32_t crc = w.Entry(0).crc32;
     EXPECT_EQ(header, std::string(10, '\xAB') + static_cast<char>(crc >> 16) + static_cast<char>(crc >> 24));
+}
+
+TEST(ZipCrypt, OnEncryptAndOnDecryptReplaceTheBuiltInRoutinesForCompressedData)
+{
+    TempDir t;
+    const auto expected = sourceFiles(t / "src");
+    zip::TZipPacker w;
+    w.SetPassword(kPassword);
+    int encryptCalls = 0;
+    // Leaves the blocks as they are: the deflate data goes out unencrypted behind the header.
+    w.OnEncrypt = [&](zip::TZipPacker&, std::uint8_t*, int, const std::string& pw) {
+        EXPECT_EQ(pw, kPassword);
+        ++encryptCalls;
+    };
+    w.SetZipName((t / "e.zip").string());
+    w.FilesList.push_back((t / "src" / "a.txt").string());
+    ASSERT_EQ(w.Zip(), 1);
+    EXPECT_GT(encryptCalls, 0);
+    Reader r(t / "e.zip", t / "out");
+    r.answers = {kPassword};
+    r.p.OnDecrypt = [](zip::TZipUnpacker&, std::uint8_t*, int, const std::string&) {};
+    EXPECT_EQ(r.p.UnZip(), 1);
+    EXPECT_EQ(readFile(t / "out" / "a.txt"), expected.at("a.txt"));
 }
