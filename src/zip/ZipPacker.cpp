@@ -256,7 +256,8 @@ void TZipPacker::buildFileList(Run& run)
             run.items.push_back({item, true, 0});
             continue;
         }
-        if (item.find_first_of("*?<>|") != std::string::npos) {
+        // Only the name part is a pattern; the folder part is a plain path.
+        if (HasWildcards(ExtractFileName(item))) {
             masks.push_back(item);
             continue;
         }
@@ -292,12 +293,12 @@ void TZipPacker::buildFileList(Run& run)
         }
         if (folder.empty()) folder = rootDir_;
         if (folder.empty()) folder = "./";
-        if (!DirExists(folder) && !HasWildcards(folder)) {
+        if (!DirExists(folder)) {
             if (OnNoSuchFile) OnNoSuchFile(*this, m);
             continue;
         }
         if (name == "*.*") name = "*";
-        TDirSearch search(folder, mask, recurse, name);
+        TDirSearch search(folder, mask, recurse, name, false);
         TSearchRec rec;
         for (std::string found = search.NextFile(rec); !found.empty(); found = search.NextFile(rec)) {
             if (OnRecursingFile) OnRecursingFile(*this, found);
