@@ -39,6 +39,19 @@ namespace {
 
 constexpr std::int64_t kBlock = 32768;
 
+// A declared entry size as a byte count of the run; sizes from 2^63 up count as the largest.
+std::int64_t sizeForTotal(std::uint64_t size)
+{
+    return size > static_cast<std::uint64_t>(INT64_MAX) ? INT64_MAX : static_cast<std::int64_t>(size);
+}
+
+// The run's byte total grows up to the largest value and stays there.
+std::int64_t addToTotal(std::int64_t total, std::uint64_t size)
+{
+    const std::int64_t n = sizeForTotal(size);
+    return total > INT64_MAX - n ? INT64_MAX : total + n;
+}
+
 bool hasGuiApplication() { return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr; }
 
 std::string lowerName(const TZipHeaderInfo& e) { return LowerCase(e.directory + e.filename); }
@@ -575,14 +588,14 @@ void TZipUnpacker::readEntryData(TZipHeaderInfo& e, int fd, std::uint32_t& crc)
     } guard{&zs};
     int r = Z_OK;
     while (r != Z_STREAM_END) {
-        if (zs.avail_in == 0) {
-            if (remaining <= 0) throw EZCompressionError("error");
+        if (zs.avail_in == 0 && remaining > 0) {
             const std::int64_t n = std::min(kBlock, remaining);
             readCompressed(inBuf_.data(), n);
             remaining -= n;
             zs.next_in = inBuf_.data();
             zs.avail_in = static_cast<uInt>(n);
         }
+        // With all input taken, zlib may still hold output: call it until the stream ends.
         zs.next_out = outBuf_.data();
         zs.avail_out = static_cast<uInt>(outBuf_.size());
         r = inflate(&zs, Z_NO_FLUSH);
@@ -590,6 +603,8 @@ void TZipUnpacker::readEntryData(TZipHeaderInfo& e, int fd, std::uint32_t& crc)
         if (r == Z_NEED_DICT) throw EZCompressionError("error");
         const std::size_t have = outBuf_.size() - zs.avail_out;
         if (have) output(outBuf_.data(), have);
+        // No progress and no input left: the entry's data ends before its stream does.
+        if (r == Z_BUF_ERROR && have == 0 && zs.avail_in == 0 && remaining <= 0) throw EZCompressionError("error");
         yield();
     }
 }
@@ -601,7 +616,7 @@ bool TZipUnpacker::extractEntry(int index, TZipHeaderInfo& source)
     auto skip = [&](TSkipReason reason, const std::string& name) {
         bool retry = false;
         if (OnSkippingFile) OnSkippingFile(*this, reason, name, index, retry);
-        totalBytes_ -= static_cast<std::int64_t>(e.UncompressedSize());
+        totalBytes_ = std::max<std::int64_t>(0, totalBytes_ - sizeForTotal(e.UncompressedSize()));
         return false;
     };
     const std::string dest = destDir_.empty() ? std::string(".") : destDir_;
@@ -662,38 +677,52 @@ bool TZipUnpacker::extractEntry(int index, TZipHeaderInfo& source)
             break;
         }
         if (!overwrite) return skip(srNoOverwrite, target);
-        if (S_ISLNK(st.st_mode)) ::unlink(target.c_str());  // replace the link, never write through it
+        // A file we may not write is replaced only with ReplaceReadOnly.
+        if (S_ISREG(st.st_mode) && ::access(target.c_str(), W_OK) != 0 && !ReplaceReadOnly)
+            return skip(srCreateError, target);
     }
 
-    Fd out(::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666));
-    if (out.get() < 0 && ReplaceReadOnly && (errno == EACCES || errno == EPERM)) {
-        ::chmod(target.c_str(), 0666);
-        out.reset(::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666));
+    // The entry goes to a temporary file beside the target, which replaces the target (or a
+    // link of that name, never written through) only when the whole entry was read and its
+    // CRC holds; an entry that fails leaves an existing target as it was.
+    std::string temp;
+    try {
+        temp = TempFileNameIn(targetFolder.empty() ? std::string(".") : targetFolder);
+    } catch (const std::exception&) {
+        return skip(srCreateError, target);
     }
-    if (out.get() < 0) return skip(srCreateError, target);
-
-    // Position at the entry's data.
-    const int disk = static_cast<int>(e.DiskNumberStart());
-    if (GetMultiMode() != mmNone) {
-        if (!stream_ || disk != curPart_) OpenPart(disk + 1);
-    } else {
-        openArchive();
+    Fd out(::open(temp.c_str(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC));
+    if (out.get() < 0 || ::fchmod(out.get(), 0666 & ~::umask(::umask(0))) != 0) {
+        ::unlink(temp.c_str());
+        return skip(srCreateError, target);
     }
-    stream_->Seek(static_cast<std::int64_t>(e.RelativeOffset()), soBeginning);
-    std::uint8_t lh[LocalHeaderFixed];
-    readCompressed(lh, LocalHeaderFixed);
-    if (GetU32(lh) != LOCSIG) {
+    auto dropTemp = [&]() {
         out.close();
-        ::unlink(target.c_str());
-        throw EBadZipFile(LoadZipStr(183));
+        ::unlink(temp.c_str());
+    };
+
+    try {
+        // Position at the entry's data.
+        const int disk = static_cast<int>(e.DiskNumberStart());
+        if (GetMultiMode() != mmNone) {
+            if (!stream_ || disk != curPart_) OpenPart(disk + 1);
+        } else {
+            openArchive();
+        }
+        stream_->Seek(static_cast<std::int64_t>(e.RelativeOffset()), soBeginning);
+        std::uint8_t lh[LocalHeaderFixed];
+        readCompressed(lh, LocalHeaderFixed);
+        if (GetU32(lh) != LOCSIG) throw EBadZipFile(LoadZipStr(183));
+        stream_->Seek(GetU16(lh + 26) + GetU16(lh + 28), soCurrent);
+    } catch (...) {
+        dropTemp();
+        throw;
     }
-    stream_->Seek(GetU16(lh + 26) + GetU16(lh + 28), soCurrent);
 
     if (e.compression_method != 0 && e.compression_method != 8) {
-        out.close();
-        ::unlink(target.c_str());
+        dropTemp();
         DoHandleMessage(197, LoadZipStr(197), LoadZipStr(198), MB_OK);
-        totalBytes_ -= static_cast<std::int64_t>(e.UncompressedSize());
+        totalBytes_ = std::max<std::int64_t>(0, totalBytes_ - sizeForTotal(e.UncompressedSize()));
         return false;
     }
 
@@ -701,24 +730,26 @@ bool TZipUnpacker::extractEntry(int index, TZipHeaderInfo& source)
     try {
         readEntryData(e, out.get(), crc);
     } catch (const EBiggerThanUncompressed&) {
-        out.close();
-        ::unlink(target.c_str());
+        dropTemp();
         return false;
     } catch (...) {
-        out.close();
-        ::unlink(target.c_str());
+        dropTemp();
         throw;
     }
     if (FlushFilesOnClose) ::fsync(out.get());
     if (!out.close()) {
-        ::unlink(target.c_str());
+        ::unlink(temp.c_str());
         throw ECantWriteUCF(LoadZipStr(207));
     }
     crc = ~crc;
     if (crc != e.crc32) {
-        ::unlink(target.c_str());
+        ::unlink(temp.c_str());
         if (OnBadCRC) OnBadCRC(*this, crc, e.crc32, index);
         return false;
+    }
+    if (!RenameFileOver(temp, target)) {
+        ::unlink(temp.c_str());
+        return skip(srCreateError, target);
     }
     SetFileDate(target, e.last_mod_file_date_time);
     if (RetainAttributes && (e.external_file_attributes & faReadOnly) && (e.version_made_by >> 8) != 3)
@@ -768,7 +799,7 @@ int TZipUnpacker::UnZip()
         if (take) {
             e.Selected = 1;
             ++selected;
-            totalBytes_ += static_cast<std::int64_t>(e.UncompressedSize());
+            totalBytes_ = addToTotal(totalBytes_, e.UncompressedSize());
         }
     }
     int extracted = 0;
