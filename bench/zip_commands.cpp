@@ -12,12 +12,29 @@ namespace bench {
 
 namespace {
 
-int zipPack(const Args& a)
+bool parseNumber(const std::string& text, long long& value)
 {
+    const auto r = std::from_chars(text.data(), text.data() + text.size(), value);
+    return r.ec == std::errc() && r.ptr == text.data() + text.size() && value >= 0;
+}
+
+// DIR ZIP PARTMB [--threads N]; N 0 (the default) is one thread per processor.
+int zipPack(const Args& argsIn)
+{
+    Args a = argsIn;
+    long long threads = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i] != "--threads") continue;
+        if (i + 1 >= a.size() || !parseNumber(a[i + 1], threads)) {
+            std::cerr << "bad thread count\n";
+            return 2;
+        }
+        a.erase(a.begin() + static_cast<std::ptrdiff_t>(i), a.begin() + static_cast<std::ptrdiff_t>(i) + 2);
+        break;
+    }
     if (a.size() != 3) return 2;
     long long mb = 0;
-    const auto r = std::from_chars(a[2].data(), a[2].data() + a[2].size(), mb);
-    if (r.ec != std::errc() || mb < 0) {
+    if (!parseNumber(a[2], mb)) {
         std::cerr << "bad part size: " << a[2] << "\n";
         return 2;
     }
@@ -26,6 +43,7 @@ int zipPack(const Args& a)
         zip::TZipPacker packer;
         packer.DoAll = true;
         packer.OverwriteMode = zip::Always;
+        packer.Threads = static_cast<int>(threads);
         if (mb != 0) {
             packer.MultiZipInfo.MultiMode = zip::mmBlocks;
             packer.MultiZipInfo.SaveZipInfoOnFirstDisk = true;
@@ -94,7 +112,7 @@ int folderzipExtract(const Args& a)
 
 void addZipCommands(std::vector<Command>& table)
 {
-    table.push_back({"zip-pack", "DIR ZIP PARTMB", zipPack});
+    table.push_back({"zip-pack", "DIR ZIP PARTMB [--threads N]", zipPack});
     table.push_back({"zip-unpack", "ZIP DIR", zipUnpack});
     table.push_back({"folderzip-pack", "DIR ZIP", folderzipPack});
     table.push_back({"folderzip-extract", "ZIP DIR", folderzipExtract});

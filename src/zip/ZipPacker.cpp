@@ -12,10 +12,10 @@
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
-#include <zlib.h>
 
 #include "platform/fd_io.h"
 #include "zip/ArchiveFiles.h"
+#include "zip/BlockDeflate.h"
 #include "zip/ZipUtils.h"
 
 namespace zip {
@@ -54,7 +54,8 @@ struct Prepared {
     }
 };
 
-Prepared prepareFile(const std::string& path, bool stored, int level, const std::string& tempFolder)
+Prepared prepareFile(const std::string& path, bool stored, TBlockDeflater* deflater, std::size_t order,
+                     const std::string& tempFolder)
 {
     Prepared p;
     p.stored = stored;
@@ -64,9 +65,9 @@ Prepared prepareFile(const std::string& path, bool stored, int level, const std:
         return p;
     }
     try {
-        std::vector<std::uint8_t> in(kDeflateBlock);
-        std::uint32_t crc = 0xFFFFFFFFu;
         if (stored) {
+            std::vector<std::uint8_t> in(kDeflateBlock);
+            std::uint32_t crc = 0xFFFFFFFFu;
             for (;;) {
                 std::size_t got = 0;
                 if (!readFull(p.fd, in.data(), in.size(), got)) throw EStreamError("Stream read error: " + path);
@@ -86,36 +87,19 @@ Prepared prepareFile(const std::string& path, bool stored, int level, const std:
             int fd;
             ~Closer() { ::close(fd); }
         } closer{out};
-        std::vector<std::uint8_t> outBuf(kDeflateBlock);
-        z_stream zs {};
-        if (deflateInit2(&zs, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-            throw EZCompressionError("error");
-        struct Ender {
-            z_stream* z;
-            ~Ender() { deflateEnd(z); }
-        } ender{&zs};
-        bool eof = false;
-        while (!eof) {
-            std::size_t got = 0;
-            if (!readFull(p.fd, in.data(), in.size(), got)) throw EStreamError("Stream read error: " + path);
-            if (got == 0) eof = true;
-            crc = UpdateCRC(crc, in.data(), got);
-            p.count += got;
-            zs.next_in = in.data();
-            zs.avail_in = static_cast<uInt>(got);
-            const int flush = eof ? Z_FINISH : Z_NO_FLUSH;
-            int r;
-            do {
-                zs.next_out = outBuf.data();
-                zs.avail_out = static_cast<uInt>(outBuf.size());
-                r = deflate(&zs, flush);
-                if (r < 0 && r != Z_BUF_ERROR) throw EZCompressionError("error");
-                const std::size_t have = outBuf.size() - zs.avail_out;
-                if (have && !platform::writeFully(out, outBuf.data(), have)) throw ENotEnoughRoom(LoadZipStr(204));
-                p.compressed += have;
-            } while (zs.avail_out == 0 || (flush == Z_FINISH && r != Z_STREAM_END));
-        }
-        p.crc = ~crc;
+        const TBlockDeflater::Result r = deflater->Deflate(
+            [&](std::uint8_t* buf, std::size_t n) {
+                std::size_t got = 0;
+                if (!readFull(p.fd, buf, n, got)) throw EStreamError("Stream read error: " + path);
+                return got;
+            },
+            [&](const std::uint8_t* buf, std::size_t n) {
+                if (!platform::writeFully(out, buf, n)) throw ENotEnoughRoom(LoadZipStr(204));
+            },
+            order);
+        p.crc = r.crc;
+        p.count = r.count;
+        p.compressed = r.compressed;
         ::close(p.fd);
         p.fd = -1;
     } catch (...) {
@@ -177,6 +161,8 @@ struct TZipPacker::Run {
     TEndCentral end;
     int added = 0;
     std::vector<std::string> disposeList;
+    // Deflate workers of the run (none when every file is stored).
+    std::unique_ptr<TBlockDeflater> deflater;
     // Look-ahead of prepared files.
     std::deque<std::pair<std::size_t, std::future<Prepared>>> pending;
     std::size_t nextToPrepare = 0;
@@ -484,7 +470,7 @@ bool TZipPacker::storeItem(Run& run, FileItem& item, std::size_t index)
     const bool stored = PackLevel == 0 || matchesList(NoCompressList, item.path);
     // Take the prepared data of this file (prepared ahead by the workers, or now).
     Prepared prep;
-    auto prepareNow = [&]() { return prepareFile(item.path, stored, PackLevel, run.tempFolder); };
+    auto prepareNow = [&]() { return prepareFile(item.path, stored, run.deflater.get(), index, run.tempFolder); };
     bool fromPending = false;
     for (auto it = run.pending.begin(); it != run.pending.end(); ++it) {
         if (it->first != index) continue;
@@ -670,11 +656,13 @@ int TZipPacker::Zip()
     run.byName->SetOwnsObjects(false);
     run.list->SetCapacity(static_cast<std::int32_t>(run.items.size()) + files_->Count());
 
-    // Prepare files ahead on worker threads; the archive bytes are those of a sequential run.
-    run.threads = Threads > 0 ? Threads : static_cast<int>(std::min(8u, std::max(1u, std::thread::hardware_concurrency())));
-    if (run.update || ZipAction == zaFreshen) run.threads = 1;
+    // Blocks of the entries are deflated on all threads, and files are prepared ahead on
+    // threads of their own; the archive bytes are those of a sequential run.
+    const int threads = Threads > 0 ? Threads : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    run.threads = (run.update || ZipAction == zaFreshen) ? 1 : threads;
 
     try {
+        if (PackLevel != 0) run.deflater = std::make_unique<TBlockDeflater>(PackLevel, threads);
         run.out = std::make_unique<TLFNFileStream>(run.outPath, BufferSize, FlushFilesOnClose, fmCreate);
         run.part = 0;
         run.limit = run.multi ? (MultiZipInfo.FirstBlockSize ? MultiZipInfo.FirstBlockSize : MultiZipInfo.BlockSize) -
@@ -695,8 +683,8 @@ int TZipPacker::Zip()
                 const FileItem& it = run.items[k];
                 if (it.done || it.isDir) continue;
                 const bool st = PackLevel == 0 || matchesList(NoCompressList, it.path);
-                run.pending.emplace_back(k, std::async(std::launch::async, prepareFile, it.path, st, PackLevel,
-                                                       run.tempFolder));
+                run.pending.emplace_back(k, std::async(std::launch::async, prepareFile, it.path, st,
+                                                       run.deflater.get(), k, run.tempFolder));
             }
         };
         for (std::size_t i = 0; i < run.items.size(); ++i) {

@@ -51,7 +51,7 @@ public:
     bool IncludeSysFiles = false;
     bool IncludeReadOnlyFiles = true;
     bool IncludeArchiveFiles = true;
-    // Entries compressed at once into their temporary files (0: one per processor, at most 8).
+    // Threads that deflate (0: one per processor). The archive bytes do not depend on it.
     int Threads = 0;
 
     TMultiMode GetMultiMode() const override { return MultiZipInfo.MultiMode; }
