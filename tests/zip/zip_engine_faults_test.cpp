@@ -14,22 +14,6 @@ using testsupport::writeFile;
 
 namespace {
 
-int packFolder(const fs::path& folder, const fs::path& zipPath, std::int64_t partSize = 0)
-{
-    zip::TZipPacker p;
-    p.DoAll = true;
-    p.OverwriteMode = zip::Always;
-    if (partSize) {
-        p.MultiZipInfo.MultiMode = zip::mmBlocks;
-        p.MultiZipInfo.SaveZipInfoOnFirstDisk = true;
-        p.MultiZipInfo.FirstBlockSize = partSize;
-        p.MultiZipInfo.BlockSize = partSize;
-    }
-    p.SetZipName(zipPath.string());
-    p.FilesList.push_back(folder.string() + "/*.*");
-    return p.Zip();
-}
-
 // Names in an archive, as Python's zipfile lists them.
 std::string pythonNames(const fs::path& zipPath)
 {
@@ -62,7 +46,7 @@ TEST(ZipEngineFaults, InflateDrainsPendingOutputAtEveryBlockBoundary)
         const std::string bytes = c.zeros ? std::string(c.size, '\0') : textBytes(c.size, 7);
         writeFile(src / "blank.bmp", bytes);
         const fs::path archive = t / "a.zip";
-        ASSERT_EQ(packFolder(src, archive), 1);
+        ASSERT_EQ(packBidFolder(src, archive), 1);
 
         const Result seven = run("7zz", {"t", archive.string()});
         EXPECT_EQ(seven.code, 0) << seven.out;
@@ -86,7 +70,7 @@ TEST(ZipEngineFaults, TruncatedDeflateDataIsAnError)
 {
     TempDir t;
     writeFile(t / "src" / "a.txt", textBytes(300000, 3));
-    ASSERT_EQ(packFolder(t / "src", t / "a.zip"), 1);
+    ASSERT_EQ(packBidFolder(t / "src", t / "a.zip"), 1);
     // Patch the entry's compressed size (local and central) to half of it, as a cut stream.
     const Result py = run("python3", {"-c",
                                       "import sys,zipfile,struct\n"
@@ -121,7 +105,7 @@ TEST(ZipEngineFaults, TheFolderOfAMaskIsAPlainPath)
         TempDir t;
         writeFile(t / c.folder / "mine.txt", "mine");
         if (!c.other.empty()) writeFile(t / c.other / "other.txt", "other");
-        EXPECT_EQ(packFolder(t / c.folder, t / "a.zip"), 1);
+        EXPECT_EQ(packBidFolder(t / c.folder, t / "a.zip"), 1);
         EXPECT_EQ(pythonNames(t / "a.zip"), "mine.txt\n");
 
         // A file named with its folder is a file, not a mask.
@@ -143,7 +127,7 @@ TEST(ZipEngineFaults, TheFolderOfAMaskIsAPlainPath)
     EXPECT_EQ(missing.size(), 1u);
 }
 
-// An entry whose data cannot be reached leaves an existing target as it was.
+// An entry whose data cannot be reached, or whose CRC fails, leaves an existing target as it was.
 TEST(ZipEngineFaults, AnUnreachableEntryKeepsTheExistingTarget)
 {
     struct Case {
@@ -167,12 +151,19 @@ TEST(ZipEngineFaults, AnUnreachableEntryKeepsTheExistingTarget)
          false},
         {"cut data",
          [](const fs::path& d) { fs::resize_file(d / "bid.zip", fs::file_size(d / "bid.zip") / 2); }, false},
+        {"bad CRC",
+         [](const fs::path& d) {
+             std::string bytes = readFile(d / "bid.zip");
+             bytes[bytes.size() / 2] ^= 0x20;
+             writeFile(d / "bid.zip", bytes);
+         },
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.tag);
         TempDir t;
         writeFile(t / "src" / "a.pdf", randomBytes(150000, 4));
-        ASSERT_EQ(packFolder(t / "src", t / "bid.zip", c.multi ? 65536 : 0), 1);
+        ASSERT_EQ(packBidFolder(t / "src", t / "bid.zip", c.multi ? 65536 : 0), 1);
         if (c.multi) {
             ASSERT_TRUE(fs::exists(t / "bid.zip.z02"));
         }
@@ -199,33 +190,6 @@ TEST(ZipEngineFaults, AnUnreachableEntryKeepsTheExistingTarget)
         EXPECT_EQ(readFile(t / "out" / "a.pdf"), "the supplier's earlier file");
         EXPECT_EQ(fileNames(t / "out"), std::vector<std::string>{"a.pdf"});  // no temporary left
     }
-}
-
-// A bad CRC also keeps what was there.
-TEST(ZipEngineFaults, ABadCrcKeepsTheExistingTarget)
-{
-    TempDir t;
-    writeFile(t / "src" / "a.txt", std::string(1000, 'a'));
-    zip::TZipPacker w;
-    w.PackLevel = 0;
-    w.SetZipName((t / "s.zip").string());
-    w.FilesList.push_back((t / "src").string() + "/*.*");
-    ASSERT_EQ(w.Zip(), 1);
-    std::string bytes = readFile(t / "s.zip");
-    bytes[bytes.find(std::string(1000, 'a')) + 10] = 'X';
-    writeFile(t / "s.zip", bytes);
-    writeFile(t / "out" / "a.txt", "kept");
-    zip::TZipPacker r;
-    r.DoAll = true;
-    r.OverwriteMode = zip::Always;
-    int bad = 0;
-    r.OnBadCRC = [&](zip::TZipUnpacker&, std::uint32_t, std::uint32_t, int) { ++bad; };
-    r.SetZipName((t / "s.zip").string());
-    r.SetDestDir((t / "out").string());
-    EXPECT_EQ(r.UnZip(), 0);
-    EXPECT_EQ(bad, 1);
-    EXPECT_EQ(readFile(t / "out" / "a.txt"), "kept");
-    EXPECT_EQ(fileNames(t / "out"), std::vector<std::string>{"a.txt"});
 }
 
 // Two ZIP64 entries that declare sizes just below 2^63: the run's byte total saturates.

@@ -12,22 +12,9 @@ using testsupport::writeFile;
 
 namespace {
 
-// Packs as the bid pipeline does, but with the part size in bytes.
 int pack(const fs::path& dir, const fs::path& zipPath, std::int64_t partSize, int threads = 0)
 {
-    zip::TZipPacker p;
-    p.DoAll = true;
-    p.OverwriteMode = zip::Always;
-    p.Threads = threads;
-    if (partSize) {
-        p.MultiZipInfo.MultiMode = zip::mmBlocks;
-        p.MultiZipInfo.SaveZipInfoOnFirstDisk = true;
-        p.MultiZipInfo.FirstBlockSize = partSize;
-        p.MultiZipInfo.BlockSize = partSize;
-    }
-    p.SetZipName(zipPath.string());
-    p.FilesList.push_back(dir.string() + "/*.*");
-    return p.Zip();
+    return packBidFolder(dir, zipPath, partSize, threads);
 }
 
 std::int64_t reservation(int files) { return 46 * files + 2070; }
