@@ -2,9 +2,6 @@
 
 #include "platform/fd_io.h"
 
-#include <QApplication>
-#include <QFileDialog>
-#include <QString>
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -15,7 +12,6 @@
 #include <unistd.h>
 #include <zlib.h>
 
-#include "platform/dialogs.h"
 #include "zip/ArchiveFiles.h"
 #include "zip/ZipUtils.h"
 
@@ -51,8 +47,6 @@ std::int64_t addToTotal(std::int64_t total, std::uint64_t size)
     const std::int64_t n = sizeForTotal(size);
     return total > INT64_MAX - n ? INT64_MAX : total + n;
 }
-
-bool hasGuiApplication() { return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr; }
 
 std::string lowerName(const TZipHeaderInfo& e) { return LowerCase(e.directory + e.filename); }
 
@@ -161,16 +155,15 @@ void TZipUnpacker::SetZipName(const std::string& nameIn)
     std::string name = nameIn;
     if (name == zipName_ && !name.empty() && name.back() != '?') return;  // file names are case-sensitive here
     if (!name.empty() && name.back() == '?') {
-        QString chosen;
-        if (hasGuiApplication()) {
+        std::string chosen;
+        if (const auto choose = CurrentChooserHooks().openFile) {
             std::string start = name.substr(0, name.size() - 1);
             if (!DirExists(start)) start = "/";
-            chosen = QFileDialog::getOpenFileName(nullptr, QString::fromStdString(LoadZipStr(176)),
-                                                  QString::fromStdString(start),
-                                                  "Zip Files (*.zip);;SFX Files (*.exe);;Jar Files (*.jar);;All Files (*)");
+            chosen = choose(LoadZipStr(176), start,
+                            "Zip Files (*.zip);;SFX Files (*.exe);;Jar Files (*.jar);;All Files (*)");
         }
-        if (chosen.isEmpty()) throw EUserCanceled(LoadZipStr(186));
-        name = chosen.toStdString();
+        if (chosen.empty()) throw EUserCanceled(LoadZipStr(186));
+        name = chosen;
     }
     zipName_ = name;
     baseName_ = endsWithZip(name) ? name.substr(0, name.size() - 4) : name;
@@ -182,13 +175,11 @@ void TZipUnpacker::SetDestDir(const std::string& dirIn)
 {
     std::string dir = dirIn;
     if (dir == "?") {
-        QString chosen;
-        if (hasGuiApplication()) {
-            const std::string start = DirExists(destDir_) ? destDir_ : std::string(".");
-            chosen = QFileDialog::getExistingDirectory(nullptr, QString(), QString::fromStdString(start));
-        }
-        if (chosen.isEmpty()) throw EUserCanceled(LoadZipStr(178));
-        dir = chosen.toStdString();
+        std::string chosen;
+        if (const auto choose = CurrentChooserHooks().folder)
+            chosen = choose(DirExists(destDir_) ? destDir_ : std::string("."));
+        if (chosen.empty()) throw EUserCanceled(LoadZipStr(178));
+        dir = chosen;
     }
     destDir_ = StripTrailingBackslash(dir);
 }
@@ -257,16 +248,7 @@ int TZipUnpacker::DoHandleMessage(int id, const std::string& msg1, const std::st
         OnHandleMessage(*this, id, msg1, msg2, flags, ret);
         return ret;
     }
-    platform::Buttons b = platform::Buttons::Ok;
-    if (flags == MB_OKCANCEL) b = platform::Buttons::OkCancel;
-    if (flags == MB_YESNO) b = platform::Buttons::YesNo;
-    switch (platform::messageBox(msg1, msg2, b)) {
-    case platform::Reply::Ok: return IDOK;
-    case platform::Reply::Cancel: return IDCANCEL;
-    case platform::Reply::Yes: return IDYES;
-    case platform::Reply::No: return IDNO;
-    }
-    return IDCANCEL;
+    return ShowEngineMessage(id, msg1, msg2, flags);
 }
 
 std::string TZipUnpacker::DefaultFileNameForSplitPart(int partNum, TSplitPartType type) const
