@@ -40,6 +40,7 @@ TBlockDeflater::TBlockDeflater(int level, int threads) : level_(level)
     Stream probe(level);  // a bad level fails here, not in a worker
     if (threads <= 1) return;
     freeSlots_ = 2 * threads + 2;
+    reserve_ = threads;
     workers_.reserve(static_cast<std::size_t>(threads));
     for (int i = 0; i < threads; ++i) workers_.emplace_back([this] { work(); });
 }
@@ -108,18 +109,24 @@ void TBlockDeflater::work()
     }
 }
 
-bool TBlockDeflater::tryTakeSlot()
+bool TBlockDeflater::slotFree(std::uint64_t order) const
+{
+    const bool first = !active_.empty() && *active_.begin() == order;
+    return freeSlots_ > (first ? 0 : reserve_);
+}
+
+bool TBlockDeflater::tryTakeSlot(std::uint64_t order)
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (freeSlots_ == 0) return false;
+    if (!slotFree(order)) return false;
     --freeSlots_;
     return true;
 }
 
-void TBlockDeflater::takeSlot()
+void TBlockDeflater::takeSlot(std::uint64_t order)
 {
     std::unique_lock<std::mutex> lock(mutex_);
-    slots_.wait(lock, [this] { return freeSlots_ > 0; });
+    slots_.wait(lock, [&] { return slotFree(order); });
     --freeSlots_;
 }
 
@@ -129,7 +136,22 @@ void TBlockDeflater::giveSlot()
         std::lock_guard<std::mutex> lock(mutex_);
         ++freeSlots_;
     }
-    slots_.notify_one();
+    slots_.notify_all();
+}
+
+void TBlockDeflater::enter(std::uint64_t order)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    active_.insert(order);
+}
+
+void TBlockDeflater::leave(std::uint64_t order)
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        active_.erase(active_.find(order));
+    }
+    slots_.notify_all();  // another entry may be first now
 }
 
 TBlockDeflater::Result TBlockDeflater::Deflate(const Reader& read, const Writer& write, std::uint64_t order)
@@ -172,6 +194,12 @@ TBlockDeflater::Result TBlockDeflater::Deflate(const Reader& read, const Writer&
         return result;
     }
 
+    enter(order);
+    struct Leave {
+        TBlockDeflater& self;
+        std::uint64_t order;
+        ~Leave() { self.leave(order); }
+    } leaveAtEnd{*this, order};
     // Blocks of this entry in flight, oldest first, with their input sizes; each holds a slot.
     std::deque<std::pair<std::shared_ptr<Block>, std::size_t>> mine;
     struct Drain {
@@ -202,9 +230,9 @@ TBlockDeflater::Result TBlockDeflater::Deflate(const Reader& read, const Writer&
     for (bool last = false; !last;) {
         // A slot for the next block; an entry that holds blocks never waits for a slot but
         // finishes its oldest block instead, so the entries together cannot stall.
-        while (!tryTakeSlot()) {
+        while (!tryTakeSlot(order)) {
             if (mine.empty()) {
-                takeSlot();
+                takeSlot(order);
                 break;
             }
             finishOldest();

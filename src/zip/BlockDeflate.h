@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -49,9 +50,12 @@ private:
     struct Block;
     void work();
     void compress(Block& b, void* stream);
-    bool tryTakeSlot();
-    void takeSlot();
+    bool slotFree(std::uint64_t order) const;  // under mutex_
+    bool tryTakeSlot(std::uint64_t order);
+    void takeSlot(std::uint64_t order);
     void giveSlot();
+    void enter(std::uint64_t order);
+    void leave(std::uint64_t order);
 
     int level_;
     std::vector<std::thread> workers_;
@@ -63,6 +67,10 @@ private:
     std::map<std::pair<std::uint64_t, std::uint64_t>, std::shared_ptr<Block>> queue_;
     std::uint64_t submitted_ = 0;
     int freeSlots_ = 0;
+    // Entries being deflated, by order: the first may take any free slot, the others leave
+    // one slot a worker free for it.
+    std::multiset<std::uint64_t> active_;
+    int reserve_ = 0;
     bool stopping_ = false;
 };
 
