@@ -658,7 +658,7 @@ int TZipPacker::Zip()
 
     // Blocks of the entries are deflated on all threads, and files are prepared ahead on
     // threads of their own; the archive bytes are those of a sequential run.
-    const int threads = Threads > 0 ? Threads : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    const int threads = std::min(64, Threads > 0 ? Threads : static_cast<int>(std::max(1u, std::thread::hardware_concurrency())));
     run.threads = (run.update || ZipAction == zaFreshen) ? 1 : threads;
 
     try {

@@ -678,28 +678,37 @@ bool TZipUnpacker::extractEntry(int index, TZipHeaderInfo& source)
         ::unlink(temp.c_str());
         return skip(srCreateError, target);
     }
+    // Removed on every way out but the rename below.
+    struct TempGuard {
+        Fd& out;
+        std::string path;
+        ~TempGuard()
+        {
+            out.close();
+            if (!path.empty()) ::unlink(path.c_str());
+        }
+    } tempGuard{out, temp};
     auto dropTemp = [&]() {
         out.close();
         ::unlink(temp.c_str());
+        tempGuard.path.clear();
     };
 
-    try {
-        // Position at the entry's data.
-        const int disk = static_cast<int>(e.DiskNumberStart());
-        if (GetMultiMode() != mmNone) {
-            if (!stream_ || disk != curPart_) OpenPart(disk + 1);
-        } else {
-            openArchive();
-        }
-        stream_->Seek(static_cast<std::int64_t>(e.RelativeOffset()), soBeginning);
-        std::uint8_t lh[LocalHeaderFixed];
-        readCompressed(lh, LocalHeaderFixed);
-        if (GetU32(lh) != LOCSIG) throw EBadZipFile(LoadZipStr(183));
-        stream_->Seek(GetU16(lh + 26) + GetU16(lh + 28), soCurrent);
-    } catch (...) {
-        dropTemp();
-        throw;
+    // Position at the entry's data.
+    const int disk = static_cast<int>(e.DiskNumberStart());
+    if (GetMultiMode() != mmNone) {
+        if (!stream_ || disk != curPart_) OpenPart(disk + 1);
+    } else {
+        openArchive();
     }
+    stream_->Seek(static_cast<std::int64_t>(e.RelativeOffset()), soBeginning);
+    std::uint8_t lh[LocalHeaderFixed];
+    readCompressed(lh, LocalHeaderFixed);
+    if (GetU32(lh) != LOCSIG) {
+        dropTemp();
+        throw EBadZipFile(LoadZipStr(183));
+    }
+    stream_->Seek(GetU16(lh + 26) + GetU16(lh + 28), soCurrent);
 
     if (e.compression_method != 0 && e.compression_method != 8) {
         dropTemp();
@@ -729,10 +738,8 @@ bool TZipUnpacker::extractEntry(int index, TZipHeaderInfo& source)
         if (OnBadCRC) OnBadCRC(*this, crc, e.crc32, index);
         return false;
     }
-    if (!RenameFileOver(temp, target)) {
-        ::unlink(temp.c_str());
-        return skip(srCreateError, target);
-    }
+    if (!RenameFileOver(temp, target)) return skip(srCreateError, target);
+    tempGuard.path.clear();
     SetFileDate(target, e.last_mod_file_date_time);
     if (RetainAttributes && (e.external_file_attributes & faReadOnly) && (e.version_made_by >> 8) != 3)
         ::chmod(target.c_str(), 0444 & ~::umask(::umask(0)));
