@@ -16,6 +16,7 @@
 #include "platform/fd_io.h"
 #include "zip/ArchiveFiles.h"
 #include "zip/BlockDeflate.h"
+#include "zip/EntryPreparation.h"
 #include "zip/ZipUtils.h"
 
 namespace zip {
@@ -23,90 +24,6 @@ namespace zip {
 namespace {
 
 constexpr std::size_t kCopyBlock = 65536;
-constexpr std::size_t kDeflateBlock = 65535;
-
-// Reads as far as the file goes into p; false when a read fails.
-bool readFull(int fd, std::uint8_t* p, std::size_t n, std::size_t& got)
-{
-    const ssize_t r = platform::readFully(fd, p, n);
-    got = r < 0 ? 0 : static_cast<std::size_t>(r);
-    return r >= 0;
-}
-
-// The data of one file made ready to be placed behind its local header: deflated into a
-// temporary file, or, for a stored file, its CRC and length (the source stays open).
-struct Prepared {
-    bool openFailed = false;
-    std::exception_ptr error;
-    std::uint32_t crc = 0;  // final value
-    std::uint64_t count = 0;
-    std::uint64_t compressed = 0;
-    std::string temp;
-    int fd = -1;
-    bool stored = false;
-
-    void release()
-    {
-        if (fd >= 0) ::close(fd);
-        fd = -1;
-        if (!temp.empty()) ::unlink(temp.c_str());
-        temp.clear();
-    }
-};
-
-Prepared prepareFile(const std::string& path, bool stored, TBlockDeflater* deflater, std::size_t order,
-                     const std::string& tempFolder)
-{
-    Prepared p;
-    p.stored = stored;
-    p.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (p.fd < 0) {
-        p.openFailed = true;
-        return p;
-    }
-    try {
-        if (stored) {
-            std::vector<std::uint8_t> in(kDeflateBlock);
-            std::uint32_t crc = 0xFFFFFFFFu;
-            for (;;) {
-                std::size_t got = 0;
-                if (!readFull(p.fd, in.data(), in.size(), got)) throw EStreamError("Stream read error: " + path);
-                if (got == 0) break;
-                crc = UpdateCRC(crc, in.data(), got);
-                p.count += got;
-            }
-            p.crc = ~crc;
-            p.compressed = p.count;
-            ::lseek(p.fd, 0, SEEK_SET);
-            return p;
-        }
-        p.temp = TempFileNameIn(tempFolder);
-        const int out = ::open(p.temp.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-        if (out < 0) throw EFCreateError("Cannot create file \"" + p.temp + "\"");
-        struct Closer {
-            int fd;
-            ~Closer() { ::close(fd); }
-        } closer{out};
-        const TBlockDeflater::Result r = deflater->Deflate(
-            [&](std::uint8_t* buf, std::size_t n) {
-                std::size_t got = 0;
-                if (!readFull(p.fd, buf, n, got)) throw EStreamError("Stream read error: " + path);
-                return got;
-            },
-            [&](const std::uint8_t* buf, std::size_t n) {
-                if (!platform::writeFully(out, buf, n)) throw ENotEnoughRoom(LoadZipStr(204));
-            },
-            order);
-        p.crc = r.crc;
-        p.count = r.count;
-        p.compressed = r.compressed;
-        ::close(p.fd);
-        p.fd = -1;
-    } catch (...) {
-        p.error = std::current_exception();
-    }
-    return p;
-}
 
 bool startsWithNoCase(const std::string& s, const std::string& prefix)
 {
@@ -143,6 +60,12 @@ struct TZipPacker::FileItem {
     bool done = false;
 };
 
+struct TZipPacker::Ahead {
+    std::size_t index;
+    std::future<Prepared> result;
+    std::shared_ptr<Progress> progress;
+};
+
 struct TZipPacker::Run {
     std::vector<FileItem> items;
     std::int64_t totalBytes = 0;
@@ -164,7 +87,7 @@ struct TZipPacker::Run {
     // Deflate workers of the run (none when every file is stored).
     std::unique_ptr<TBlockDeflater> deflater;
     // Look-ahead of prepared files.
-    std::deque<std::pair<std::size_t, std::future<Prepared>>> pending;
+    std::deque<Ahead> pending;
     std::size_t nextToPrepare = 0;
     int threads = 1;
     std::vector<std::uint8_t> copyBuf;
@@ -470,15 +393,41 @@ bool TZipPacker::storeItem(Run& run, FileItem& item, std::size_t index)
     const bool stored = PackLevel == 0 || matchesList(NoCompressList, item.path);
     // Take the prepared data of this file (prepared ahead by the workers, or now).
     Prepared prep;
-    auto prepareNow = [&]() { return prepareFile(item.path, stored, run.deflater.get(), index, run.tempFolder); };
+    auto prepareNow = [&]() { return prepareFile(item.path, stored, run.deflater.get(), index, run.tempFolder, nullptr); };
+    auto finish = [&]() {
+        run.list->Add(entry.get());
+        run.byName->Add(entry.get());
+        TZipHeaderInfo* e = entry.release();
+        ++run.added;
+        if (Dispose) run.disposeList.push_back(item.path);
+        if (OnEndZip)
+            OnEndZip(*this, item.path, static_cast<std::int64_t>(e->UncompressedSize()),
+                     static_cast<std::int64_t>(e->CompressedSize()), run.out->Position());
+        return true;
+    };
     bool fromPending = false;
     for (auto it = run.pending.begin(); it != run.pending.end(); ++it) {
-        if (it->first != index) continue;
-        auto& fut = it->second;
-        while (fut.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready)
-            if (DoProcessMessages) YieldProcess();
-        prep = fut.get();
+        if (it->index != index) continue;
+        Ahead ahead = std::move(*it);
         run.pending.erase(it);
+        // A deflated entry is copied into place while it is being deflated, when its local
+        // header keeps its size (no ZIP64 sizes) and no event reports the copy.
+        bool follow = !stored && rec.Size < (std::int64_t(1) << 31) && !OnStartSpanCopy && !OnFilePercentDone;
+        std::string temp;
+        while (follow) {
+            bool done = false;
+            ahead.progress->wait(0, done, &temp);
+            if (!temp.empty()) break;
+            follow = !done;  // ended before it began: take the result as it is
+            if (follow && DoProcessMessages) YieldProcess();
+        }
+        if (follow) {
+            storeFollowing(run, item, *entry, rec.Size, ahead, temp);
+            return finish();
+        }
+        while (ahead.result.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready)
+            if (DoProcessMessages) YieldProcess();
+        prep = ahead.result.get();
         fromPending = true;
         break;
     }
@@ -494,6 +443,7 @@ bool TZipPacker::storeItem(Run& run, FileItem& item, std::size_t index)
         bool retry = false;
         if (OnSkippingFile) OnSkippingFile(*this, srFileOpenError, item.path, -1, retry);
         if (!retry) return false;
+        prep.release();
         prep = prepareNow();
     }
     if (prep.error) std::rethrow_exception(prep.error);
@@ -559,16 +509,110 @@ bool TZipPacker::storeItem(Run& run, FileItem& item, std::size_t index)
     }
     if (stored && ~crc != prep.crc)
         throw EShortSourceFile("The file \"" + item.path + "\" changed while it was stored");
+    return finish();
+}
 
-    run.list->Add(entry.get());
-    run.byName->Add(entry.get());
-    TZipHeaderInfo* e = entry.release();
-    ++run.added;
-    if (Dispose) run.disposeList.push_back(item.path);
-    if (OnEndZip)
-        OnEndZip(*this, item.path, static_cast<std::int64_t>(e->UncompressedSize()),
-                 static_cast<std::int64_t>(e->CompressedSize()), run.out->Position());
-    return true;
+void TZipPacker::storeFollowing(Run& run, const FileItem& item, TZipHeaderInfo& entry, std::int64_t size, Ahead& ahead,
+                                const std::string& temp)
+{
+    // The prepared result is always collected, so that its temporary file goes.
+    struct Collect {
+        Ahead& a;
+        ~Collect()
+        {
+            if (!a.result.valid()) return;
+            try {
+                Prepared r = a.result.get();
+                r.release();
+            } catch (...) {
+            }
+        }
+    } collect{ahead};
+
+    // A provisional local header: the final one replaces it in place, of the same size.
+    entry.crc32 = 0;
+    entry.compression_method = 8;
+    entry.SetUncompressedSize(0);
+    entry.SetCompressedSize(0);
+    if (PackLevel <= 2) entry.flag |= 0x0004;
+    if (PackLevel >= 8) entry.flag |= 0x0002;
+    if (run.multi) {
+        entry.SetRelativeOffset(static_cast<std::uint64_t>(run.out->Position()));
+        if (room(run) <= entry.LocalHeaderSize()) nextPart(run);
+    }
+    entry.SetDiskNumberStart(static_cast<std::uint32_t>(run.part));
+    entry.WriteLocalRecord(*run.out);
+    const int headerPart = run.part;
+    const std::string headerPath = run.outPath;
+    const std::int64_t headerAt = static_cast<std::int64_t>(entry.RelativeOffset());
+    const std::int64_t headerSize = run.out->Position() - headerAt;
+
+    // The data, as far as it is written, across parts as needed (the same cuts as a copy of
+    // the finished file: a part that is full is followed by the next at once).
+    const int src = ::open(temp.c_str(), O_RDONLY | O_CLOEXEC);
+    if (src < 0) throw EFOpenError("Cannot open file \"" + temp + "\"");
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{src};
+    std::uint64_t copied = 0;
+    for (;;) {
+        bool done = false;
+        const std::uint64_t written = ahead.progress->wait(copied, done);
+        if (written == copied) {
+            if (done) break;
+            if (DoProcessMessages) YieldProcess();
+            continue;
+        }
+        std::uint64_t left = written - copied;
+        if (run.multi) left = std::min<std::uint64_t>(left, static_cast<std::uint64_t>(room(run)));
+        while (left > 0) {
+            const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(left, run.copyBuf.size()));
+            std::size_t got = 0;
+            if (!readFull(src, run.copyBuf.data(), n, got) || got != n)
+                throw EStreamError("Stream read error: " + temp);
+            writeOut(run, run.copyBuf.data(), static_cast<std::int64_t>(got));
+            left -= got;
+            copied += got;
+            run.doneBytes += static_cast<std::int64_t>(got);
+            if (OnTotalPercentDone) OnTotalPercentDone(*this, PercentOf(run.doneBytes, run.totalBytes));
+            if (DoProcessMessages) YieldProcess();
+        }
+        if (run.multi && room(run) == 0) nextPart(run);
+    }
+
+    Prepared prep = ahead.result.get();
+    struct Releaser {
+        Prepared& p;
+        ~Releaser() { p.release(); }
+    } releaser{prep};
+    if (prep.error) std::rethrow_exception(prep.error);
+    if (prep.openFailed || prep.compressed != copied)
+        throw EShortSourceFile("The file \"" + item.path + "\" changed while it was stored");
+    if (static_cast<std::int64_t>(prep.count) < size)
+        throw EShortSourceFile("Could not read the whole file \"" + item.path + "\": " + std::to_string(prep.count) +
+                               " of " + std::to_string(size) + " bytes");
+    entry.crc32 = prep.crc;
+    entry.SetUncompressedSize(prep.count);
+    entry.SetCompressedSize(prep.compressed);
+    const std::string header = entry.LocalRecordBytes();
+    if (static_cast<std::int64_t>(header.size()) != headerSize)
+        throw EShortSourceFile("The file \"" + item.path + "\" grew while it was stored");
+
+    // The final header in place, in the part that holds it.
+    bool ok = false;
+    if (headerPart == run.part) {
+        ok = run.out->FlushBuffer() &&
+             ::pwrite(GetFileStreamHandle(*run.out), header.data(), header.size(), headerAt) == headerSize;
+    } else {
+        const int fd = ::open(headerPath.c_str(), O_WRONLY | O_CLOEXEC);
+        if (fd >= 0) {
+            ok = ::pwrite(fd, header.data(), header.size(), headerAt) == headerSize &&
+                 (!FlushFilesOnClose || ::fsync(fd) == 0);
+            ok = ::close(fd) == 0 && ok;
+        }
+    }
+    if (!ok) throw ENotEnoughRoom(LoadZipStr(204));
 }
 
 int TZipPacker::Zip()
@@ -683,8 +727,11 @@ int TZipPacker::Zip()
                 const FileItem& it = run.items[k];
                 if (it.done || it.isDir) continue;
                 const bool st = PackLevel == 0 || matchesList(NoCompressList, it.path);
-                run.pending.emplace_back(k, std::async(std::launch::async, prepareFile, it.path, st,
-                                                       run.deflater.get(), k, run.tempFolder));
+                auto progress = std::make_shared<Progress>();
+                run.pending.push_back({k,
+                                       std::async(std::launch::async, prepareFile, it.path, st, run.deflater.get(), k,
+                                                  run.tempFolder, progress),
+                                       progress});
             }
         };
         for (std::size_t i = 0; i < run.items.size(); ++i) {
@@ -694,7 +741,7 @@ int TZipPacker::Zip()
         }
         auto drain = [&]() {
             for (auto& p : run.pending) {
-                Prepared r = p.second.get();
+                Prepared r = p.result.get();
                 r.release();
             }
             run.pending.clear();
@@ -796,7 +843,7 @@ int TZipPacker::Zip()
     } catch (...) {
         for (auto& p : run.pending) {
             try {
-                Prepared r = p.second.get();
+                Prepared r = p.result.get();
                 r.release();
             } catch (...) {
             }

@@ -83,12 +83,16 @@ public:
 private:
     struct Run;
     struct FileItem;
+    struct Ahead;
     void buildFileList(Run& run);
     void skipFile(TSkipReason reason, const std::string& name);
     // False (after the skip is reported) when the name is in the archive already or the
     // start-of-entry event asks to skip it.
     bool admitEntry(Run& run, const FileItem& item, TZipHeaderInfo& entry);
     bool storeItem(Run& run, FileItem& item, std::size_t index);
+    // Stores a deflated entry prepared ahead while its data is still being written.
+    void storeFollowing(Run& run, const FileItem& item, TZipHeaderInfo& entry, std::int64_t size, Ahead& ahead,
+                        const std::string& temp);
     void nextPart(Run& run);
     std::int64_t room(Run& run) const;
     void writeOut(Run& run, const void* p, std::int64_t n);
