@@ -7,6 +7,9 @@
 #include "services/DesCipher.h"
 #include "services/FileCipher.h"
 #include "services/Md5.h"
+#include "services/PartCrypt.h"
+
+#include <filesystem>
 
 namespace bench {
 
@@ -58,6 +61,29 @@ void addCryptoCommands(std::vector<Command>& table)
                              return 1;
                          }
                          std::cout << md5::DigestToHex(*d) << "\n";
+                         return 0;
+                     }});
+    // Every part encrypted into OUTDIR under its own name plus ".Encrypt", on all cores; one
+    // line per part in the order given: the MD5 text of the encrypted file and its path.
+    table.push_back({"encrypt-parts", "KEYTEXT OUTDIR PART...", [](const Args& a) {
+                         if (a.size() < 3) {
+                             std::cerr << "usage: encrypt-parts KEYTEXT OUTDIR PART...\n";
+                             return 2;
+                         }
+                         std::vector<PartJob> jobs;
+                         for (size_t i = 2; i < a.size(); ++i) {
+                             const std::filesystem::path source = a[i];
+                             jobs.push_back({source, std::filesystem::path(a[1]) / (source.filename().string() + ".Encrypt")});
+                         }
+                         const auto outcomes = EncryptAndDigestParts(jobs, a[0]);
+                         for (size_t i = 0; i < jobs.size(); ++i) {
+                             if (!outcomes[i].ok) {
+                                 std::cerr << jobs[i].source.string() << ": "
+                                           << (outcomes[i].ran ? outcomes[i].error : "not run") << "\n";
+                                 return 1;
+                             }
+                             std::cout << outcomes[i].md5 << "  " << jobs[i].target.string() << "\n";
+                         }
                          return 0;
                      }});
     table.push_back({"md5-string", "TEXT", [](const Args& a) {

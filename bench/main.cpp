@@ -17,10 +17,10 @@ std::vector<bench::Command> commandTable()
 {
     std::vector<bench::Command> table;
     bench::addCryptoCommands(table);
-#ifndef VESSOLY_BENCH_LIGHT
-    bench::addSoapCommands(table);
     bench::addZipCommands(table);
     bench::addPdfCommands(table);
+#ifndef VESSOLY_BENCH_LIGHT
+    bench::addSoapCommands(table);
     bench::addOfferCommands(table);
     bench::addSealCommands(table);
     bench::addUpdateCommands(table);

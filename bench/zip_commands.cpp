@@ -13,21 +13,34 @@ namespace bench {
 
 namespace {
 
+bool parseNumber(const std::string& text, long long& value)
+{
+    const auto r = std::from_chars(text.data(), text.data() + text.size(), value);
+    return r.ec == std::errc() && r.ptr == text.data() + text.size() && value >= 0;
+}
+
+// DIR ZIP PARTMB [--threads N] [--password PASSWORD]; N 0 (the default) is one thread per processor.
 int zipPack(const Args& argsIn)
 {
-    // DIR ZIP PARTMB [--password PASSWORD]
     Args a;
+    long long threads = 0;
     std::string password;
     for (std::size_t i = 0; i < argsIn.size(); ++i) {
-        if (argsIn[i] == "--password" && i + 1 < argsIn.size())
+        if (argsIn[i] == "--password" && i + 1 < argsIn.size()) {
             password = argsIn[++i];
-        else
+        } else if (argsIn[i] == "--threads") {
+            if (i + 1 >= argsIn.size() || !parseNumber(argsIn[i + 1], threads)) {
+                std::cerr << "bad thread count\n";
+                return 2;
+            }
+            ++i;
+        } else {
             a.push_back(argsIn[i]);
+        }
     }
     if (a.size() != 3) return 2;
     long long mb = 0;
-    const auto r = std::from_chars(a[2].data(), a[2].data() + a[2].size(), mb);
-    if (r.ec != std::errc() || mb < 0) {
+    if (!parseNumber(a[2], mb)) {
         std::cerr << "bad part size: " << a[2] << "\n";
         return 2;
     }
@@ -36,6 +49,7 @@ int zipPack(const Args& argsIn)
         zip::TZipPacker packer;
         packer.DoAll = true;
         packer.OverwriteMode = zip::Always;
+        packer.Threads = static_cast<int>(threads);
         if (mb != 0) {
             packer.MultiZipInfo.MultiMode = zip::mmBlocks;
             packer.MultiZipInfo.SaveZipInfoOnFirstDisk = true;
@@ -114,7 +128,7 @@ int folderzipExtract(const Args& a)
 
 void addZipCommands(std::vector<Command>& table)
 {
-    table.push_back({"zip-pack", "DIR ZIP PARTMB [--password PASSWORD]", zipPack});
+    table.push_back({"zip-pack", "DIR ZIP PARTMB [--threads N] [--password PASSWORD]", zipPack});
     table.push_back({"zip-unpack", "ZIP DIR [PASSWORD]", zipUnpack});
     table.push_back({"folderzip-pack", "DIR ZIP", folderzipPack});
     table.push_back({"folderzip-extract", "ZIP DIR", folderzipExtract});

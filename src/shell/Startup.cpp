@@ -7,6 +7,7 @@
 #include "shell/LoginForm.h"
 #include "softca/Controls.h"
 #include "workspace/MainFrm.h"
+#include "zip/qt/ZipQtHooks.h"
 
 ClientStartup::ClientStartup() = default;
 
@@ -53,6 +54,8 @@ int RunClient(int argc, char** argv)
     application.setQuitOnLastWindowClosed(true);
     // The CA vendors' controls are those of the software CA device.
     softca::installAsVendorControls();
+    // The archive engine lets window messages through and shows its boxes the Qt way.
+    zip::InstallQtEngineHooks();
     ClientStartup startup;
     return startup.run();
 }

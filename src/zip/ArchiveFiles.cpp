@@ -72,12 +72,13 @@ TSearchData::TSearchData(const std::string& folder, std::uint32_t attrMask, cons
               [](const TSearchRec& a, const TSearchRec& b) { return a.Name < b.Name; });
 }
 
-TDirSearch::TDirSearch(const std::string& folder, std::uint32_t attrMask, bool recurse, const std::string& pattern)
+TDirSearch::TDirSearch(const std::string& folder, std::uint32_t attrMask, bool recurse, const std::string& pattern,
+                       bool wildFolders)
     : attrMask_(attrMask), recurse_(recurse), pattern_(pattern)
 {
     std::string f = folder;
     if (f.empty() || f.back() != '/') f += '/';
-    if (HasWildcards(f)) {
+    if (wildFolders && HasWildcards(f)) {
         const size_t firstWild = f.find_first_of("*?<>|");
         const size_t cut = f.rfind('/', firstWild);
         std::string rest = f.substr(cut + 1);

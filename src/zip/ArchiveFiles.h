@@ -50,7 +50,9 @@ private:
 
 class TDirSearch {
 public:
-    TDirSearch(const std::string& folder, std::uint32_t attrMask, bool recurse, const std::string& pattern);
+    // With wildFolders off, wildcard characters in the folder are part of its name.
+    TDirSearch(const std::string& folder, std::uint32_t attrMask, bool recurse, const std::string& pattern,
+               bool wildFolders = true);
     // Full path of the next match ("" when done); a folder entered while recursing is returned
     // as its path followed by "/".
     std::string NextFile(TSearchRec& rec);

@@ -12,10 +12,11 @@
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
-#include <zlib.h>
 
 #include "platform/fd_io.h"
 #include "zip/ArchiveFiles.h"
+#include "zip/BlockDeflate.h"
+#include "zip/EntryPreparation.h"
 #include "zip/ZipUtils.h"
 
 namespace zip {
@@ -23,106 +24,6 @@ namespace zip {
 namespace {
 
 constexpr std::size_t kCopyBlock = 65536;
-constexpr std::size_t kDeflateBlock = 65535;
-
-// Reads as far as the file goes into p; false when a read fails.
-bool readFull(int fd, std::uint8_t* p, std::size_t n, std::size_t& got)
-{
-    const ssize_t r = platform::readFully(fd, p, n);
-    got = r < 0 ? 0 : static_cast<std::size_t>(r);
-    return r >= 0;
-}
-
-// The data of one file made ready to be placed behind its local header: deflated into a
-// temporary file, or, for a stored file, its CRC and length (the source stays open).
-struct Prepared {
-    bool openFailed = false;
-    std::exception_ptr error;
-    std::uint32_t crc = 0;  // final value
-    std::uint64_t count = 0;
-    std::uint64_t compressed = 0;
-    std::string temp;
-    int fd = -1;
-    bool stored = false;
-
-    void release()
-    {
-        if (fd >= 0) ::close(fd);
-        fd = -1;
-        if (!temp.empty()) ::unlink(temp.c_str());
-        temp.clear();
-    }
-};
-
-Prepared prepareFile(const std::string& path, bool stored, int level, const std::string& tempFolder)
-{
-    Prepared p;
-    p.stored = stored;
-    p.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (p.fd < 0) {
-        p.openFailed = true;
-        return p;
-    }
-    try {
-        std::vector<std::uint8_t> in(kDeflateBlock);
-        std::uint32_t crc = 0xFFFFFFFFu;
-        if (stored) {
-            for (;;) {
-                std::size_t got = 0;
-                if (!readFull(p.fd, in.data(), in.size(), got)) throw EStreamError("Stream read error: " + path);
-                if (got == 0) break;
-                crc = UpdateCRC(crc, in.data(), got);
-                p.count += got;
-            }
-            p.crc = ~crc;
-            p.compressed = p.count;
-            ::lseek(p.fd, 0, SEEK_SET);
-            return p;
-        }
-        p.temp = TempFileNameIn(tempFolder);
-        const int out = ::open(p.temp.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-        if (out < 0) throw EFCreateError("Cannot create file \"" + p.temp + "\"");
-        struct Closer {
-            int fd;
-            ~Closer() { ::close(fd); }
-        } closer{out};
-        std::vector<std::uint8_t> outBuf(kDeflateBlock);
-        z_stream zs {};
-        if (deflateInit2(&zs, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-            throw EZCompressionError("error");
-        struct Ender {
-            z_stream* z;
-            ~Ender() { deflateEnd(z); }
-        } ender{&zs};
-        bool eof = false;
-        while (!eof) {
-            std::size_t got = 0;
-            if (!readFull(p.fd, in.data(), in.size(), got)) throw EStreamError("Stream read error: " + path);
-            if (got == 0) eof = true;
-            crc = UpdateCRC(crc, in.data(), got);
-            p.count += got;
-            zs.next_in = in.data();
-            zs.avail_in = static_cast<uInt>(got);
-            const int flush = eof ? Z_FINISH : Z_NO_FLUSH;
-            int r;
-            do {
-                zs.next_out = outBuf.data();
-                zs.avail_out = static_cast<uInt>(outBuf.size());
-                r = deflate(&zs, flush);
-                if (r < 0 && r != Z_BUF_ERROR) throw EZCompressionError("error");
-                const std::size_t have = outBuf.size() - zs.avail_out;
-                if (have && !platform::writeFully(out, outBuf.data(), have)) throw ENotEnoughRoom(LoadZipStr(204));
-                p.compressed += have;
-            } while (zs.avail_out == 0 || (flush == Z_FINISH && r != Z_STREAM_END));
-        }
-        p.crc = ~crc;
-        ::close(p.fd);
-        p.fd = -1;
-    } catch (...) {
-        p.error = std::current_exception();
-    }
-    return p;
-}
 
 bool startsWithNoCase(const std::string& s, const std::string& prefix)
 {
@@ -159,6 +60,12 @@ struct TZipPacker::FileItem {
     bool done = false;
 };
 
+struct TZipPacker::Ahead {
+    std::size_t index;
+    std::future<Prepared> result;
+    std::shared_ptr<Progress> progress;
+};
+
 struct TZipPacker::Run {
     std::vector<FileItem> items;
     std::int64_t totalBytes = 0;
@@ -177,8 +84,10 @@ struct TZipPacker::Run {
     TEndCentral end;
     int added = 0;
     std::vector<std::string> disposeList;
+    // Deflate workers of the run (none when every file is stored).
+    std::unique_ptr<TBlockDeflater> deflater;
     // Look-ahead of prepared files.
-    std::deque<std::pair<std::size_t, std::future<Prepared>>> pending;
+    std::deque<Ahead> pending;
     std::size_t nextToPrepare = 0;
     int threads = 1;
     std::vector<std::uint8_t> copyBuf;
@@ -256,7 +165,8 @@ void TZipPacker::buildFileList(Run& run)
             run.items.push_back({item, true, 0});
             continue;
         }
-        if (item.find_first_of("*?<>|") != std::string::npos) {
+        // Only the name part is a pattern; the folder part is a plain path.
+        if (HasWildcards(ExtractFileName(item))) {
             masks.push_back(item);
             continue;
         }
@@ -292,12 +202,12 @@ void TZipPacker::buildFileList(Run& run)
         }
         if (folder.empty()) folder = rootDir_;
         if (folder.empty()) folder = "./";
-        if (!DirExists(folder) && !HasWildcards(folder)) {
+        if (!DirExists(folder)) {
             if (OnNoSuchFile) OnNoSuchFile(*this, m);
             continue;
         }
         if (name == "*.*") name = "*";
-        TDirSearch search(folder, mask, recurse, name);
+        TDirSearch search(folder, mask, recurse, name, false);
         TSearchRec rec;
         for (std::string found = search.NextFile(rec); !found.empty(); found = search.NextFile(rec)) {
             if (OnRecursingFile) OnRecursingFile(*this, found);
@@ -483,15 +393,41 @@ bool TZipPacker::storeItem(Run& run, FileItem& item, std::size_t index)
     const bool stored = PackLevel == 0 || matchesList(NoCompressList, item.path);
     // Take the prepared data of this file (prepared ahead by the workers, or now).
     Prepared prep;
-    auto prepareNow = [&]() { return prepareFile(item.path, stored, PackLevel, run.tempFolder); };
+    auto prepareNow = [&]() { return prepareFile(item.path, stored, run.deflater.get(), index, run.tempFolder, nullptr); };
+    auto finish = [&]() {
+        run.list->Add(entry.get());
+        run.byName->Add(entry.get());
+        TZipHeaderInfo* e = entry.release();
+        ++run.added;
+        if (Dispose) run.disposeList.push_back(item.path);
+        if (OnEndZip)
+            OnEndZip(*this, item.path, static_cast<std::int64_t>(e->UncompressedSize()),
+                     static_cast<std::int64_t>(e->CompressedSize()), run.out->Position());
+        return true;
+    };
     bool fromPending = false;
     for (auto it = run.pending.begin(); it != run.pending.end(); ++it) {
-        if (it->first != index) continue;
-        auto& fut = it->second;
-        while (fut.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready)
-            if (DoProcessMessages) YieldProcess();
-        prep = fut.get();
+        if (it->index != index) continue;
+        Ahead ahead = std::move(*it);
         run.pending.erase(it);
+        // A deflated entry is copied into place while it is being deflated, when its local
+        // header keeps its size (no ZIP64 sizes) and no event reports the copy.
+        bool follow = !stored && rec.Size < (std::int64_t(1) << 31) && !OnStartSpanCopy && !OnFilePercentDone;
+        std::string temp;
+        while (follow) {
+            bool done = false;
+            ahead.progress->wait(0, done, &temp);
+            if (!temp.empty()) break;
+            follow = !done;  // ended before it began: take the result as it is
+            if (follow && DoProcessMessages) YieldProcess();
+        }
+        if (follow) {
+            storeFollowing(run, item, *entry, rec.Size, ahead, temp);
+            return finish();
+        }
+        while (ahead.result.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready)
+            if (DoProcessMessages) YieldProcess();
+        prep = ahead.result.get();
         fromPending = true;
         break;
     }
@@ -507,6 +443,7 @@ bool TZipPacker::storeItem(Run& run, FileItem& item, std::size_t index)
         bool retry = false;
         if (OnSkippingFile) OnSkippingFile(*this, srFileOpenError, item.path, -1, retry);
         if (!retry) return false;
+        prep.release();
         prep = prepareNow();
     }
     if (prep.error) std::rethrow_exception(prep.error);
@@ -594,16 +531,110 @@ bool TZipPacker::storeItem(Run& run, FileItem& item, std::size_t index)
     }
     if (stored && ~crc != prep.crc)
         throw EShortSourceFile("The file \"" + item.path + "\" changed while it was stored");
+    return finish();
+}
 
-    run.list->Add(entry.get());
-    run.byName->Add(entry.get());
-    TZipHeaderInfo* e = entry.release();
-    ++run.added;
-    if (Dispose) run.disposeList.push_back(item.path);
-    if (OnEndZip)
-        OnEndZip(*this, item.path, static_cast<std::int64_t>(e->UncompressedSize()),
-                 static_cast<std::int64_t>(e->CompressedSize()), run.out->Position());
-    return true;
+void TZipPacker::storeFollowing(Run& run, const FileItem& item, TZipHeaderInfo& entry, std::int64_t size, Ahead& ahead,
+                                const std::string& temp)
+{
+    // The prepared result is always collected, so that its temporary file goes.
+    struct Collect {
+        Ahead& a;
+        ~Collect()
+        {
+            if (!a.result.valid()) return;
+            try {
+                Prepared r = a.result.get();
+                r.release();
+            } catch (...) {
+            }
+        }
+    } collect{ahead};
+
+    // A provisional local header: the final one replaces it in place, of the same size.
+    entry.crc32 = 0;
+    entry.compression_method = 8;
+    entry.SetUncompressedSize(0);
+    entry.SetCompressedSize(0);
+    if (PackLevel <= 2) entry.flag |= 0x0004;
+    if (PackLevel >= 8) entry.flag |= 0x0002;
+    if (run.multi) {
+        entry.SetRelativeOffset(static_cast<std::uint64_t>(run.out->Position()));
+        if (room(run) <= entry.LocalHeaderSize()) nextPart(run);
+    }
+    entry.SetDiskNumberStart(static_cast<std::uint32_t>(run.part));
+    entry.WriteLocalRecord(*run.out);
+    const int headerPart = run.part;
+    const std::string headerPath = run.outPath;
+    const std::int64_t headerAt = static_cast<std::int64_t>(entry.RelativeOffset());
+    const std::int64_t headerSize = run.out->Position() - headerAt;
+
+    // The data, as far as it is written, across parts as needed (the same cuts as a copy of
+    // the finished file: a part that is full is followed by the next at once).
+    const int src = ::open(temp.c_str(), O_RDONLY | O_CLOEXEC);
+    if (src < 0) throw EFOpenError("Cannot open file \"" + temp + "\"");
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{src};
+    std::uint64_t copied = 0;
+    for (;;) {
+        bool done = false;
+        const std::uint64_t written = ahead.progress->wait(copied, done);
+        if (written == copied) {
+            if (done) break;
+            if (DoProcessMessages) YieldProcess();
+            continue;
+        }
+        std::uint64_t left = written - copied;
+        if (run.multi) left = std::min<std::uint64_t>(left, static_cast<std::uint64_t>(room(run)));
+        while (left > 0) {
+            const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(left, run.copyBuf.size()));
+            std::size_t got = 0;
+            if (!readFull(src, run.copyBuf.data(), n, got) || got != n)
+                throw EStreamError("Stream read error: " + temp);
+            writeOut(run, run.copyBuf.data(), static_cast<std::int64_t>(got));
+            left -= got;
+            copied += got;
+            run.doneBytes += static_cast<std::int64_t>(got);
+            if (OnTotalPercentDone) OnTotalPercentDone(*this, PercentOf(run.doneBytes, run.totalBytes));
+            if (DoProcessMessages) YieldProcess();
+        }
+        if (run.multi && room(run) == 0) nextPart(run);
+    }
+
+    Prepared prep = ahead.result.get();
+    struct Releaser {
+        Prepared& p;
+        ~Releaser() { p.release(); }
+    } releaser{prep};
+    if (prep.error) std::rethrow_exception(prep.error);
+    if (prep.openFailed || prep.compressed != copied)
+        throw EShortSourceFile("The file \"" + item.path + "\" changed while it was stored");
+    if (static_cast<std::int64_t>(prep.count) < size)
+        throw EShortSourceFile("Could not read the whole file \"" + item.path + "\": " + std::to_string(prep.count) +
+                               " of " + std::to_string(size) + " bytes");
+    entry.crc32 = prep.crc;
+    entry.SetUncompressedSize(prep.count);
+    entry.SetCompressedSize(prep.compressed);
+    const std::string header = entry.LocalRecordBytes();
+    if (static_cast<std::int64_t>(header.size()) != headerSize)
+        throw EShortSourceFile("The file \"" + item.path + "\" grew while it was stored");
+
+    // The final header in place, in the part that holds it.
+    bool ok = false;
+    if (headerPart == run.part) {
+        ok = run.out->FlushBuffer() &&
+             ::pwrite(GetFileStreamHandle(*run.out), header.data(), header.size(), headerAt) == headerSize;
+    } else {
+        const int fd = ::open(headerPath.c_str(), O_WRONLY | O_CLOEXEC);
+        if (fd >= 0) {
+            ok = ::pwrite(fd, header.data(), header.size(), headerAt) == headerSize &&
+                 (!FlushFilesOnClose || ::fsync(fd) == 0);
+            ok = ::close(fd) == 0 && ok;
+        }
+    }
+    if (!ok) throw ENotEnoughRoom(LoadZipStr(204));
 }
 
 int TZipPacker::Zip()
@@ -691,11 +722,13 @@ int TZipPacker::Zip()
     run.byName->SetOwnsObjects(false);
     run.list->SetCapacity(static_cast<std::int32_t>(run.items.size()) + files_->Count());
 
-    // Prepare files ahead on worker threads; the archive bytes are those of a sequential run.
-    run.threads = Threads > 0 ? Threads : static_cast<int>(std::min(8u, std::max(1u, std::thread::hardware_concurrency())));
-    if (run.update || ZipAction == zaFreshen) run.threads = 1;
+    // Blocks of the entries are deflated on all threads, and files are prepared ahead on
+    // threads of their own; the archive bytes are those of a sequential run.
+    const int threads = std::min(64, Threads > 0 ? Threads : static_cast<int>(std::max(1u, std::thread::hardware_concurrency())));
+    run.threads = (run.update || ZipAction == zaFreshen) ? 1 : threads;
 
     try {
+        if (PackLevel != 0) run.deflater = std::make_unique<TBlockDeflater>(PackLevel, threads);
         run.out = std::make_unique<TLFNFileStream>(run.outPath, BufferSize, FlushFilesOnClose, fmCreate);
         run.part = 0;
         run.limit = run.multi ? (MultiZipInfo.FirstBlockSize ? MultiZipInfo.FirstBlockSize : MultiZipInfo.BlockSize) -
@@ -716,8 +749,11 @@ int TZipPacker::Zip()
                 const FileItem& it = run.items[k];
                 if (it.done || it.isDir) continue;
                 const bool st = PackLevel == 0 || matchesList(NoCompressList, it.path);
-                run.pending.emplace_back(k, std::async(std::launch::async, prepareFile, it.path, st, PackLevel,
-                                                       run.tempFolder));
+                auto progress = std::make_shared<Progress>();
+                run.pending.push_back({k,
+                                       std::async(std::launch::async, prepareFile, it.path, st, run.deflater.get(), k,
+                                                  run.tempFolder, progress),
+                                       progress});
             }
         };
         for (std::size_t i = 0; i < run.items.size(); ++i) {
@@ -727,7 +763,7 @@ int TZipPacker::Zip()
         }
         auto drain = [&]() {
             for (auto& p : run.pending) {
-                Prepared r = p.second.get();
+                Prepared r = p.result.get();
                 r.release();
             }
             run.pending.clear();
@@ -830,7 +866,7 @@ int TZipPacker::Zip()
     } catch (...) {
         for (auto& p : run.pending) {
             try {
-                Prepared r = p.second.get();
+                Prepared r = p.result.get();
                 r.release();
             } catch (...) {
             }

@@ -51,7 +51,7 @@ public:
     bool IncludeSysFiles = false;
     bool IncludeReadOnlyFiles = true;
     bool IncludeArchiveFiles = true;
-    // Entries compressed at once into their temporary files (0: one per processor, at most 8).
+    // Threads that deflate (0: one per processor). The archive bytes do not depend on it.
     int Threads = 0;
 
     TMultiMode GetMultiMode() const override { return MultiZipInfo.MultiMode; }
@@ -83,12 +83,16 @@ public:
 private:
     struct Run;
     struct FileItem;
+    struct Ahead;
     void buildFileList(Run& run);
     void skipFile(TSkipReason reason, const std::string& name);
     // False (after the skip is reported) when the name is in the archive already or the
     // start-of-entry event asks to skip it.
     bool admitEntry(Run& run, const FileItem& item, TZipHeaderInfo& entry);
     bool storeItem(Run& run, FileItem& item, std::size_t index);
+    // Stores a deflated entry prepared ahead while its data is still being written.
+    void storeFollowing(Run& run, const FileItem& item, TZipHeaderInfo& entry, std::int64_t size, Ahead& ahead,
+                        const std::string& temp);
     void nextPart(Run& run);
     std::int64_t room(Run& run) const;
     void writeOut(Run& run, const void* p, std::int64_t n);

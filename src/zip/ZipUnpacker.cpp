@@ -2,9 +2,6 @@
 
 #include "platform/fd_io.h"
 
-#include <QApplication>
-#include <QFileDialog>
-#include <QString>
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -16,7 +13,6 @@
 #include <unistd.h>
 #include <zlib.h>
 
-#include "platform/dialogs.h"
 #include "zip/ArchiveFiles.h"
 #include "zip/ZipUtils.h"
 
@@ -40,7 +36,18 @@ namespace {
 
 constexpr std::int64_t kBlock = 32768;
 
-bool hasGuiApplication() { return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr; }
+// A declared entry size as a byte count of the run; sizes from 2^63 up count as the largest.
+std::int64_t sizeForTotal(std::uint64_t size)
+{
+    return size > static_cast<std::uint64_t>(INT64_MAX) ? INT64_MAX : static_cast<std::int64_t>(size);
+}
+
+// The run's byte total grows up to the largest value and stays there.
+std::int64_t addToTotal(std::int64_t total, std::uint64_t size)
+{
+    const std::int64_t n = sizeForTotal(size);
+    return total > INT64_MAX - n ? INT64_MAX : total + n;
+}
 
 std::string lowerName(const TZipHeaderInfo& e) { return LowerCase(e.directory + e.filename); }
 
@@ -149,16 +156,15 @@ void TZipUnpacker::SetZipName(const std::string& nameIn)
     std::string name = nameIn;
     if (name == zipName_ && !name.empty() && name.back() != '?') return;  // file names are case-sensitive here
     if (!name.empty() && name.back() == '?') {
-        QString chosen;
-        if (hasGuiApplication()) {
+        std::string chosen;
+        if (const auto choose = CurrentChooserHooks().openFile) {
             std::string start = name.substr(0, name.size() - 1);
             if (!DirExists(start)) start = "/";
-            chosen = QFileDialog::getOpenFileName(nullptr, QString::fromStdString(LoadZipStr(176)),
-                                                  QString::fromStdString(start),
-                                                  "Zip Files (*.zip);;SFX Files (*.exe);;Jar Files (*.jar);;All Files (*)");
+            chosen = choose(LoadZipStr(176), start,
+                            "Zip Files (*.zip);;SFX Files (*.exe);;Jar Files (*.jar);;All Files (*)");
         }
-        if (chosen.isEmpty()) throw EUserCanceled(LoadZipStr(186));
-        name = chosen.toStdString();
+        if (chosen.empty()) throw EUserCanceled(LoadZipStr(186));
+        name = chosen;
     }
     zipName_ = name;
     baseName_ = endsWithZip(name) ? name.substr(0, name.size() - 4) : name;
@@ -170,13 +176,11 @@ void TZipUnpacker::SetDestDir(const std::string& dirIn)
 {
     std::string dir = dirIn;
     if (dir == "?") {
-        QString chosen;
-        if (hasGuiApplication()) {
-            const std::string start = DirExists(destDir_) ? destDir_ : std::string(".");
-            chosen = QFileDialog::getExistingDirectory(nullptr, QString(), QString::fromStdString(start));
-        }
-        if (chosen.isEmpty()) throw EUserCanceled(LoadZipStr(178));
-        dir = chosen.toStdString();
+        std::string chosen;
+        if (const auto choose = CurrentChooserHooks().folder)
+            chosen = choose(DirExists(destDir_) ? destDir_ : std::string("."));
+        if (chosen.empty()) throw EUserCanceled(LoadZipStr(178));
+        dir = chosen;
     }
     destDir_ = StripTrailingBackslash(dir);
 }
@@ -245,16 +249,7 @@ int TZipUnpacker::DoHandleMessage(int id, const std::string& msg1, const std::st
         OnHandleMessage(*this, id, msg1, msg2, flags, ret);
         return ret;
     }
-    platform::Buttons b = platform::Buttons::Ok;
-    if (flags == MB_OKCANCEL) b = platform::Buttons::OkCancel;
-    if (flags == MB_YESNO) b = platform::Buttons::YesNo;
-    switch (platform::messageBox(msg1, msg2, b)) {
-    case platform::Reply::Ok: return IDOK;
-    case platform::Reply::Cancel: return IDCANCEL;
-    case platform::Reply::Yes: return IDYES;
-    case platform::Reply::No: return IDNO;
-    }
-    return IDCANCEL;
+    return ShowEngineMessage(id, msg1, msg2, flags);
 }
 
 std::string TZipUnpacker::DefaultFileNameForSplitPart(int partNum, TSplitPartType type) const
@@ -626,14 +621,14 @@ void TZipUnpacker::readEntryData(TZipHeaderInfo& e, int fd, std::uint32_t& crc)
     } guard{&zs};
     int r = Z_OK;
     while (r != Z_STREAM_END) {
-        if (zs.avail_in == 0) {
-            if (remaining <= 0) throw EZCompressionError("error");
+        if (zs.avail_in == 0 && remaining > 0) {
             const std::int64_t n = std::min(kBlock, remaining);
             readData(inBuf_.data(), n, e);
             remaining -= n;
             zs.next_in = inBuf_.data();
             zs.avail_in = static_cast<uInt>(n);
         }
+        // With all input taken, zlib may still hold output: call it until the stream ends.
         zs.next_out = outBuf_.data();
         zs.avail_out = static_cast<uInt>(outBuf_.size());
         r = inflate(&zs, Z_NO_FLUSH);
@@ -641,6 +636,8 @@ void TZipUnpacker::readEntryData(TZipHeaderInfo& e, int fd, std::uint32_t& crc)
         if (r == Z_NEED_DICT) throw EZCompressionError("error");
         const std::size_t have = outBuf_.size() - zs.avail_out;
         if (have) output(outBuf_.data(), have);
+        // No progress and no input left: the entry's data ends before its stream does.
+        if (r == Z_BUF_ERROR && have == 0 && zs.avail_in == 0 && remaining <= 0) throw EZCompressionError("error");
         yield();
     }
 }
@@ -652,7 +649,7 @@ bool TZipUnpacker::extractEntry(int index, TZipHeaderInfo& source)
     auto skip = [&](TSkipReason reason, const std::string& name) {
         bool retry = false;
         if (OnSkippingFile) OnSkippingFile(*this, reason, name, index, retry);
-        totalBytes_ -= static_cast<std::int64_t>(e.UncompressedSize());
+        totalBytes_ = std::max<std::int64_t>(0, totalBytes_ - sizeForTotal(e.UncompressedSize()));
         return false;
     };
     const std::string dest = destDir_.empty() ? std::string(".") : destDir_;
@@ -713,15 +710,40 @@ bool TZipUnpacker::extractEntry(int index, TZipHeaderInfo& source)
             break;
         }
         if (!overwrite) return skip(srNoOverwrite, target);
-        if (S_ISLNK(st.st_mode)) ::unlink(target.c_str());  // replace the link, never write through it
+        // A file we may not write is replaced only with ReplaceReadOnly.
+        if (S_ISREG(st.st_mode) && ::access(target.c_str(), W_OK) != 0 && !ReplaceReadOnly)
+            return skip(srCreateError, target);
     }
 
-    Fd out(::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666));
-    if (out.get() < 0 && ReplaceReadOnly && (errno == EACCES || errno == EPERM)) {
-        ::chmod(target.c_str(), 0666);
-        out.reset(::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666));
+    // The entry goes to a temporary file beside the target, which replaces the target (or a
+    // link of that name, never written through) only when the whole entry was read and its
+    // CRC holds; an entry that fails leaves an existing target as it was.
+    std::string temp;
+    try {
+        temp = TempFileNameIn(targetFolder.empty() ? std::string(".") : targetFolder);
+    } catch (const std::exception&) {
+        return skip(srCreateError, target);
     }
-    if (out.get() < 0) return skip(srCreateError, target);
+    Fd out(::open(temp.c_str(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC));
+    if (out.get() < 0 || ::fchmod(out.get(), 0666 & ~::umask(::umask(0))) != 0) {
+        ::unlink(temp.c_str());
+        return skip(srCreateError, target);
+    }
+    // Removed on every way out but the rename below.
+    struct TempGuard {
+        Fd& out;
+        std::string path;
+        ~TempGuard()
+        {
+            out.close();
+            if (!path.empty()) ::unlink(path.c_str());
+        }
+    } tempGuard{out, temp};
+    auto dropTemp = [&]() {
+        out.close();
+        ::unlink(temp.c_str());
+        tempGuard.path.clear();
+    };
 
     // An encrypted entry whose data fails: with a new password from OnBadPassword the entry is
     // extracted again, else it is skipped.
@@ -739,16 +761,14 @@ bool TZipUnpacker::extractEntry(int index, TZipHeaderInfo& source)
             readCompressed(header, kEncryptionHeaderSize);
         }
     } catch (...) {
-        out.close();
-        ::unlink(target.c_str());
+        dropTemp();
         throw;
     }
 
     if (e.compression_method > 8 || e.compression_method == 7) {
-        out.close();
-        ::unlink(target.c_str());
+        dropTemp();
         DoHandleMessage(197, LoadZipStr(197), LoadZipStr(198), MB_OK);
-        totalBytes_ -= static_cast<std::int64_t>(e.UncompressedSize());
+        totalBytes_ = std::max<std::int64_t>(0, totalBytes_ - sizeForTotal(e.UncompressedSize()));
         return false;
     }
 
@@ -756,33 +776,32 @@ bool TZipUnpacker::extractEntry(int index, TZipHeaderInfo& source)
     try {
         readEntryData(e, out.get(), crc);
     } catch (const EBiggerThanUncompressed&) {
-        out.close();
-        ::unlink(target.c_str());
+        dropTemp();
         if (e.Encrypted()) return wrongPassword();
         return false;
     } catch (const EZCompressionError&) {
         // Data decrypted with a wrong password that passed the check byte.
-        out.close();
-        ::unlink(target.c_str());
+        dropTemp();
         if (!e.Encrypted()) throw;
         return wrongPassword();
     } catch (...) {
-        out.close();
-        ::unlink(target.c_str());
+        dropTemp();
         throw;
     }
     if (FlushFilesOnClose) ::fsync(out.get());
     if (!out.close()) {
-        ::unlink(target.c_str());
+        ::unlink(temp.c_str());
         throw ECantWriteUCF(LoadZipStr(207));
     }
     crc = ~crc;
     if (crc != e.crc32 || decodeFailed_) {
-        ::unlink(target.c_str());
+        dropTemp();
         if (e.Encrypted()) return wrongPassword();
         if (OnBadCRC) OnBadCRC(*this, crc, e.crc32, index);
         return false;
     }
+    if (!RenameFileOver(temp, target)) return skip(srCreateError, target);
+    tempGuard.path.clear();
     SetFileDate(target, e.last_mod_file_date_time);
     if (RetainAttributes && (e.external_file_attributes & faReadOnly) && (e.version_made_by >> 8) != 3)
         ::chmod(target.c_str(), 0444 & ~::umask(::umask(0)));
@@ -831,7 +850,7 @@ int TZipUnpacker::UnZip()
         if (take) {
             e.Selected = 1;
             ++selected;
-            totalBytes_ += static_cast<std::int64_t>(e.UncompressedSize());
+            totalBytes_ = addToTotal(totalBytes_, e.UncompressedSize());
         }
     }
     int extracted = 0;

@@ -1,13 +1,10 @@
 #include "zip/ZipUtils.h"
 
-#include <QCoreApplication>
 #include <cstring>
 #include <filesystem>
 #include <map>
 #include <mutex>
 #include <sys/stat.h>
-
-#include "platform/app_control.h"
 
 namespace zip {
 
@@ -131,6 +128,8 @@ int matchFrom(const std::string& p, size_t i, const std::string& n, size_t j)
 
 std::mutex g_hookMutex;
 YieldHook g_hook;
+MessageHook g_messageHook;
+ChooserHooks g_choosers;
 
 }  // namespace
 
@@ -180,10 +179,40 @@ bool YieldProcess()
         std::lock_guard<std::mutex> lock(g_hookMutex);
         hook = g_hook;
     }
-    if (hook) return hook();
-    if (QCoreApplication::instance() == nullptr) return false;
-    QCoreApplication::processEvents();
-    return platform::AppControl::instance().quitRequested();
+    return hook ? hook() : false;
+}
+
+void SetMessageHook(MessageHook hook)
+{
+    std::lock_guard<std::mutex> lock(g_hookMutex);
+    g_messageHook = std::move(hook);
+}
+
+int ShowEngineMessage(int id, const std::string& text, const std::string& caption, std::uint32_t buttons)
+{
+    MessageHook hook;
+    {
+        std::lock_guard<std::mutex> lock(g_hookMutex);
+        hook = g_messageHook;
+    }
+    if (hook) return hook(id, text, caption, buttons);
+    switch (buttons) {
+    case 0x0: return 1;  // MB_OK: IDOK
+    case 0x4: return 7;  // MB_YESNO: IDNO
+    default: return 2;   // IDCANCEL
+    }
+}
+
+void SetChooserHooks(ChooserHooks hooks)
+{
+    std::lock_guard<std::mutex> lock(g_hookMutex);
+    g_choosers = std::move(hooks);
+}
+
+ChooserHooks CurrentChooserHooks()
+{
+    std::lock_guard<std::mutex> lock(g_hookMutex);
+    return g_choosers;
 }
 
 void MoveBytes(const void* source, void* dest, std::size_t n)

@@ -29,12 +29,34 @@ void ForceDirectories(const std::string& path);
 // The path without one final separator ("/" or "\").
 std::string StripTrailingBackslash(const std::string& path);
 
+// The engine runs without a user interface of its own: the application installs what lets
+// window messages through, shows the engine's message boxes and asks for "?" names.
+
 // Lets waiting window messages through; true when the program is being asked to end.
 bool YieldProcess();
-// Replaces what YieldProcess does (an empty function restores the default, which processes
-// the Qt events of the calling thread when an application object exists).
+// Replaces what YieldProcess does (an empty function restores the default, which does
+// nothing and answers false).
 using YieldHook = std::function<bool()>;
 void SetYieldHook(YieldHook hook);
+
+// A message box of the engine: message number, text, caption and buttons (MB_OK, MB_OKCANCEL,
+// MB_YESNO of ZipUnpacker.h) give the button pressed (IDOK, IDCANCEL, IDYES, IDNO).
+using MessageHook = std::function<int(int id, const std::string& text, const std::string& caption, std::uint32_t buttons)>;
+void SetMessageHook(MessageHook hook);
+// The hook's answer; without a hook the answer of a box nobody can see: OK for an OK box,
+// Cancel for OK and Cancel, No for Yes and No.
+int ShowEngineMessage(int id, const std::string& text, const std::string& caption, std::uint32_t buttons);
+
+// The file and folder choosers for names ending in "?"; an empty answer cancels, and so does
+// every "?" name while none is installed.
+struct ChooserHooks {
+    // Title, folder to start in, filter ("Zip Files (*.zip);;All Files (*)") -> chosen file.
+    std::function<std::string(const std::string& title, const std::string& start, const std::string& filter)> openFile;
+    // Folder to start in -> chosen folder.
+    std::function<std::string(const std::string& start)> folder;
+};
+void SetChooserHooks(ChooserHooks hooks);
+ChooserHooks CurrentChooserHooks();
 
 // Byte utilities.
 inline const void* GoForward(const void* p, std::ptrdiff_t n) { return static_cast<const char*>(p) + n; }

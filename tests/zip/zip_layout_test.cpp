@@ -12,22 +12,9 @@ using testsupport::writeFile;
 
 namespace {
 
-// Packs as the bid pipeline does, but with the part size in bytes.
 int pack(const fs::path& dir, const fs::path& zipPath, std::int64_t partSize, int threads = 0)
 {
-    zip::TZipPacker p;
-    p.DoAll = true;
-    p.OverwriteMode = zip::Always;
-    p.Threads = threads;
-    if (partSize) {
-        p.MultiZipInfo.MultiMode = zip::mmBlocks;
-        p.MultiZipInfo.SaveZipInfoOnFirstDisk = true;
-        p.MultiZipInfo.FirstBlockSize = partSize;
-        p.MultiZipInfo.BlockSize = partSize;
-    }
-    p.SetZipName(zipPath.string());
-    p.FilesList.push_back(dir.string() + "/*.*");
-    return p.Zip();
+    return packBidFolder(dir, zipPath, partSize, threads);
 }
 
 std::int64_t reservation(int files) { return 46 * files + 2070; }
@@ -218,4 +205,42 @@ TEST(ZipLayout, ThreadsDoNotChangeTheArchiveBytes)
         runs.push_back(all);
     }
     EXPECT_EQ(runs[0], runs[1]);
+}
+
+// One large entry is deflated in blocks on all threads: the archive bytes are the same for 1,
+// 2 and 8 threads, and every judge reads them, for the sizes at the block boundaries.
+TEST(ZipLayout, EntriesDeflatedInBlocksAreTheSameOnAnyNumberOfThreads)
+{
+    const std::size_t block = 128 * 1024;
+    struct Entry {
+        std::string name;
+        std::size_t size;
+        bool text;
+    } entries[] = {
+        {"empty.pdf", 0, true},
+        {"one-block.txt", block, true},
+        {"one-block-plus-one.txt", block + 1, true},
+        {"two-blocks.txt", 2 * block, true},
+        {"several-blocks.txt", 7 * block + 4321, true},
+        {"several-blocks.pdf", 5 * block + 17, false},
+        {"small.txt", 1000, true},
+    };
+    TempDir t;
+    const fs::path src = t / "docs";
+    for (const Entry& e : entries) writeFile(src / e.name, e.text ? textBytes(e.size, 80) : randomBytes(e.size, 81));
+    for (std::int64_t partSize : {std::int64_t(0), std::int64_t(300000)}) {
+        std::vector<std::string> runs;
+        for (int threads : {1, 2, 8}) {
+            const std::string tag = "p" + std::to_string(partSize) + "-t" + std::to_string(threads);
+            const fs::path dir = t / tag;
+            fs::create_directories(dir);
+            ASSERT_EQ(pack(src, dir / "bid.zip", partSize, threads), static_cast<int>(std::size(entries)));
+            std::string all;
+            for (const auto& p : partsOf(dir / "bid.zip")) all += p.filename().string() + readFile(p);
+            runs.push_back(all);
+            if (threads == 8) judge(src, dir / "bid.zip", t, tag);
+        }
+        EXPECT_TRUE(runs[0] == runs[1]) << partSize;
+        EXPECT_TRUE(runs[0] == runs[2]) << partSize;
+    }
 }

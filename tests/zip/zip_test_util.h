@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "support/temp_dir.h"
+#include "zip/ZipPacker.h"
 
 namespace ziptest {
 
@@ -105,6 +106,25 @@ inline void copyAsPipeline(const fs::path& zip, const fs::path& dir)
         fs::copy_file(parts[i], dir / (base + suffix));
     }
     fs::copy_file(zip, dir / zip.filename());
+}
+
+// Packs the files of a folder as the bid pipeline does, with the part size in bytes (0: one
+// archive file); the number of entries.
+inline int packBidFolder(const fs::path& dir, const fs::path& zipPath, std::int64_t partSize = 0, int threads = 0)
+{
+    zip::TZipPacker p;
+    p.DoAll = true;
+    p.OverwriteMode = zip::Always;
+    p.Threads = threads;
+    if (partSize) {
+        p.MultiZipInfo.MultiMode = zip::mmBlocks;
+        p.MultiZipInfo.SaveZipInfoOnFirstDisk = true;
+        p.MultiZipInfo.FirstBlockSize = partSize;
+        p.MultiZipInfo.BlockSize = partSize;
+    }
+    p.SetZipName(zipPath.string());
+    p.FilesList.push_back(dir.string() + "/*.*");
+    return p.Zip();
 }
 
 inline void concatenate(const std::vector<fs::path>& parts, const fs::path& target)

@@ -1,5 +1,7 @@
 #include "zip/folderzip/FolderZip.h"
 
+#include "zip/folderzip/EntryRanges.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -92,25 +94,43 @@ struct ArchiveCloser {
 
 }  // namespace
 
-void ZipDirectoryContents(const fs::path& zipFile, const fs::path& folder)
+void ZipDirectoryContents(const fs::path& zipFile, const fs::path& folderIn)
 {
     std::error_code ec;
-    if (!fs::is_directory(folder, ec)) fail("Not a folder: " + folder.string());
-    std::vector<fs::path> files;
+    if (!fs::is_directory(folderIn, ec)) fail("Not a folder: " + folderIn.string());
+    fs::path folder = folderIn.lexically_normal();
+    if (!folder.has_filename()) folder = folder.parent_path();
+    const fs::path root = fs::canonical(folder, ec);
+    if (ec) fail("Cannot read the folder " + folder.string() + ": " + ec.message());
+
+    // Every file under its own name relative to the folder; a link is stored as the file it
+    // leads to only when that lies inside the folder (a link to a folder adds nothing: the
+    // files in it are stored under their own names).
+    struct File {
+        fs::path path;
+        std::string name;
+    };
+    std::vector<File> files;
     std::vector<fs::path> dirs;
     for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator();
          it.increment(ec)) {
         const fs::path& p = it->path();
+        const std::string name = p.lexically_relative(folder).generic_string();
         if (fs::equivalent(p, zipFile, ec)) continue;
         ec.clear();
-        if (it->is_directory(ec))
+        if (it->is_symlink(ec)) {
+            const fs::path target = fs::canonical(p, ec);
+            if (ec || !isInside(target, root)) fail("Refused the link " + name + ": it leads out of the folder");
+            if (fs::is_regular_file(target, ec)) files.push_back({p, name});
+        } else if (it->is_directory(ec)) {
             dirs.push_back(p);
-        else if (it->is_regular_file(ec))
-            files.push_back(p);
+        } else if (it->is_regular_file(ec)) {
+            files.push_back({p, name});
+        }
         ec.clear();
     }
     if (ec) fail("Cannot read the folder " + folder.string() + ": " + ec.message());
-    std::sort(files.begin(), files.end());
+    std::sort(files.begin(), files.end(), [](const File& a, const File& b) { return a.name < b.name; });
     std::sort(dirs.begin(), dirs.end());
 
     int err = 0;
@@ -119,11 +139,12 @@ void ZipDirectoryContents(const fs::path& zipFile, const fs::path& folder)
     ArchiveCloser closer{za};
     for (const fs::path& d : dirs) {
         if (!fs::is_empty(d, ec)) continue;
-        const std::string name = fs::relative(d, folder).generic_string() + "/";
+        const std::string name = d.lexically_relative(folder).generic_string() + "/";
         if (zip_dir_add(za, name.c_str(), ZIP_FL_ENC_UTF_8) < 0) fail("Cannot add " + name + ": " + archiveError(za));
     }
-    for (const fs::path& f : files) {
-        const std::string name = fs::relative(f, folder).generic_string();
+    for (const File& file : files) {
+        const fs::path& f = file.path;
+        const std::string& name = file.name;
         zip_source_t* src = zip_source_file(za, f.c_str(), 0, -1);
         if (!src) fail("Cannot read " + f.string() + ": " + archiveError(za));
         const zip_int64_t idx = zip_file_add(za, name.c_str(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
@@ -156,6 +177,18 @@ void ExtractZipFile(const fs::path& zipFile, const fs::path& folder)
     if (!za) fail("Cannot open " + zipFile.string() + ": " + openError(err));
     ArchiveCloser closer{za};
     const zip_int64_t count = zip_get_num_entries(za, 0);
+    {
+        // Entries that share bytes or lie outside the archive are refused before anything
+        // is written (many names for one large entry would fill the disk).
+        const int fd = ::open(zipFile.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) fail("Cannot open " + zipFile.string() + ": " + std::strerror(errno));
+        struct FdCloser {
+            int fd;
+            ~FdCloser() { ::close(fd); }
+        } fdCloser{fd};
+        const auto ranges = folderzip::CheckedEntryRanges(fd, zipFile.string());
+        if (static_cast<zip_int64_t>(ranges.size()) != count) fail("Refused archive " + zipFile.string() + ": a damaged central directory");
+    }
 
     // Check every entry before anything is written.
     struct Item {
@@ -164,6 +197,7 @@ void ExtractZipFile(const fs::path& zipFile, const fs::path& folder)
         bool dir;
         mode_t mode;
         time_t mtime;
+        zip_uint64_t size;
     };
     std::vector<Item> items;
     for (zip_int64_t i = 0; i < count; ++i) {
@@ -185,7 +219,8 @@ void ExtractZipFile(const fs::path& zipFile, const fs::path& folder)
         }
         std::replace(name.begin(), name.end(), '\\', '/');
         const bool dir = name.back() == '/';
-        items.push_back({idx, name, dir, mode & 07777, (st.valid & ZIP_STAT_MTIME) ? st.mtime : 0});
+        if (!(st.valid & ZIP_STAT_SIZE)) fail("Cannot read the size of entry " + name);
+        items.push_back({idx, name, dir, mode & 07777, (st.valid & ZIP_STAT_MTIME) ? st.mtime : 0, st.size});
     }
 
     std::error_code ec;
@@ -214,6 +249,7 @@ void ExtractZipFile(const fs::path& zipFile, const fs::path& folder)
             ok = false;
             why = archiveError(za);
         }
+        zip_uint64_t written = 0;
         while (ok) {
             const zip_int64_t n = zip_fread(zf, buf.data(), buf.size());
             if (n < 0) {
@@ -221,7 +257,19 @@ void ExtractZipFile(const fs::path& zipFile, const fs::path& folder)
                 why = zip_file_strerror(zf);
                 break;
             }
-            if (n == 0) break;
+            if (n == 0) {
+                if (written != it.size) {
+                    ok = false;
+                    why = "shorter than its declared size";
+                }
+                break;
+            }
+            written += static_cast<zip_uint64_t>(n);
+            if (written > it.size) {
+                ok = false;
+                why = "larger than its declared size";
+                break;
+            }
             ssize_t off = 0;
             while (off < n) {
                 const ssize_t w = ::write(fd, buf.data() + off, static_cast<size_t>(n - off));
