@@ -411,8 +411,10 @@ bool TZipPacker::storeItem(Run& run, FileItem& item, std::size_t index)
         Ahead ahead = std::move(*it);
         run.pending.erase(it);
         // A deflated entry is copied into place while it is being deflated, when its local
-        // header keeps its size (no ZIP64 sizes) and no event reports the copy.
-        bool follow = !stored && rec.Size < (std::int64_t(1) << 31) && !OnStartSpanCopy && !OnFilePercentDone;
+        // header keeps its size (no ZIP64 sizes), no event reports the copy, and it is not
+        // encrypted (the encryption header needs the finished entry's CRC).
+        bool follow = !stored && password_.empty() && rec.Size < (std::int64_t(1) << 31) && !OnStartSpanCopy &&
+                      !OnFilePercentDone;
         std::string temp;
         while (follow) {
             bool done = false;
