@@ -49,6 +49,26 @@ private:
 
 }  // namespace
 
+TEST_F(LoginFixture, HrptFrameFailingOnShowGoesToTheErrorDisplayAndTheWindowStays)
+{
+    const auto real = seal::vendorFactory();
+    seal::setVendorFactory(std::make_shared<NoHrptFactory>(real));
+    DM->HrptServiceVersion = "old";
+    dialogs->expect("HRPT控件未注册");
+    {
+        auto form = newForm();
+        form->show();
+        QApplication::processEvents();
+        EXPECT_TRUE(form->isVisible());
+        EXPECT_TRUE(form->Button2->isEnabled());
+        EXPECT_EQ(form->HrptFrame, nullptr);
+        EXPECT_EQ(DM->HrptServiceVersion, "");
+        EXPECT_FALSE(platform::AppControl::instance().quitRequested());
+        form->hide();
+    }
+    seal::setVendorFactory(real);
+}
+
 TEST_F(LoginFixture, EveryServerCallShowsTheBusyCursor)
 {
     startServer();
