@@ -253,6 +253,8 @@ TLoginForm::TLoginForm(QWidget* parent) : QDialog(parent)
 
 TLoginForm::~TLoginForm()
 {
+    // ~QWidget moves the focus while it deletes the editors; this window is gone by then.
+    disconnect(qApp, &QApplication::focusChanged, this, &TLoginForm::onFocusChanged);
     freeFramesExcept("");
 }
 

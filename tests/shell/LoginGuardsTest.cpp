@@ -106,3 +106,12 @@ TEST_F(LoginFixture, EveryServerCallShowsTheBusyCursor)
     EXPECT_EQ(busy.load(), calls.load()) << "every call under the busy cursor";
     EXPECT_FALSE(busyCursorShown());
 }
+
+TEST_F(LoginFixture, TheWindowStopsListeningToFocusChangesBeforeItsEditorsGo)
+{
+    bool stillConnected = true;
+    auto form = newForm();
+    new FocusProbe(form.get(), &stillConnected);
+    form.reset();
+    EXPECT_FALSE(stillConnected);
+}
