@@ -25,7 +25,7 @@ TEST(Dialogs, LineEndsBecomeLineBreaks)
 TEST(Dialogs, ScriptedAnswererRepliesInOrder)
 {
     testsupport::ScopedDialogs dialogs;
-    dialogs->expect("确定要退出系统吗", Reply::Cancel).expect("完成");
+    dialogs->expect("确定要退出系统吗？", Reply::Cancel).withCaption("提示").expect("加密完成");
     EXPECT_FALSE(askOkCancel("确定要退出系统吗？", "提示"));
     showMessage("加密完成");
     ASSERT_EQ(dialogs->shown().size(), 2u);
