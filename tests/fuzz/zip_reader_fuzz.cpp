@@ -1,0 +1,70 @@
+// fuzz-libs: vessoly_zip
+// The archive reader: the central directory of any archive, and the extraction of what it
+// holds when that is small.
+#include "zip/ZipUnpacker.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <unistd.h>
+
+namespace {
+const std::filesystem::path& scratchFolder()
+{
+    static const std::filesystem::path dir = [] {
+        auto d = std::filesystem::temp_directory_path() / ("zip-fuzz-" + std::to_string(getpid()));
+        std::filesystem::create_directories(d);
+        return d;
+    }();
+    return dir;
+}
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const auto archive = scratchFolder() / "in.zip";
+    const auto target = scratchFolder() / "out";
+    {
+        std::ofstream out(archive, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(target, ec);
+    std::filesystem::create_directories(target);
+    try {
+        zip::TZipUnpacker u;
+        u.DoProcessMessages = false;
+        u.IncompleteZipMode = zip::izAssumeBad;
+        u.OverwriteMode = zip::Always;
+        u.RecreateDirs = true;
+        // No boxes: every question is answered "no" or "cancel".
+        u.OnHandleMessage = [](zip::TZipUnpacker&, int, const std::string&, const std::string&, std::uint32_t flags,
+                               int& ret) { ret = (flags & zip::MB_YESNO) ? zip::IDNO : zip::IDCANCEL; };
+        u.OnGetNextDisk = [](zip::TZipUnpacker&, int, std::string& name) { name.clear(); };
+        u.SetZipName(archive.string());
+        const int n = u.EntryCount();
+        constexpr std::uint64_t limit = 4u << 20;  // extract only what is small
+        bool small = n > 0 && n < 64;
+        std::uint64_t total = 0;
+        for (int i = 0; i < n; ++i) {
+            (void)u.EntryFileName(i);
+            (void)u.EntryComment(i);
+            const std::uint64_t s = u.Entry(i).UncompressedSize();
+            if (s > limit - total) small = false;
+            if (small) total += s;
+        }
+        (void)u.ArchiveComment();
+        if (small) {
+            u.SetDestDir(target.string());
+            u.DoAll = true;
+            (void)u.UnZip();
+        }
+    } catch (const std::exception&) {
+    }
+    std::filesystem::remove_all(target, ec);
+    return 0;
+}
