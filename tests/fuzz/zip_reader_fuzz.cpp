@@ -1,6 +1,6 @@
 // fuzz-libs: vessoly_zip
-// The archive reader: the central directory of any archive, and the extraction of what it
-// holds when that is small.
+// The archive reader: the central directory of any archive, and the extraction of its
+// entries into a scratch folder.
 #include "zip/ZipUnpacker.h"
 
 #include <cstddef>
@@ -47,18 +47,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         u.OnGetNextDisk = [](zip::TZipUnpacker&, int, std::string& name) { name.clear(); };
         u.SetZipName(archive.string());
         const int n = u.EntryCount();
-        constexpr std::uint64_t limit = 4u << 20;  // extract only what is small
-        bool small = n > 0 && n < 64;
-        std::uint64_t total = 0;
         for (int i = 0; i < n; ++i) {
             (void)u.EntryFileName(i);
             (void)u.EntryComment(i);
-            const std::uint64_t s = u.Entry(i).UncompressedSize();
-            if (s > limit - total) small = false;
-            if (small) total += s;
+            (void)u.Entry(i).UncompressedSize();
         }
         (void)u.ArchiveComment();
-        if (small) {
+        // What an entry writes is bounded by its data in the input (deflate expands at most
+        // about a thousandfold), whatever size it declares.
+        if (n > 0 && n < 64) {
             u.SetDestDir(target.string());
             u.DoAll = true;
             (void)u.UnZip();
