@@ -10,6 +10,7 @@
 #include <QDialog>
 #include <QMessageBox>
 #include <QTimer>
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <set>
@@ -31,6 +32,28 @@ TEST(Dialogs, ScriptedAnswererRepliesInOrder)
     ASSERT_EQ(dialogs->shown().size(), 2u);
     EXPECT_EQ(dialogs->shown()[0].caption, "提示");
     EXPECT_EQ(dialogs->shown()[0].buttons, Buttons::OkCancel);
+}
+
+namespace {
+testsupport::ScriptedDialogs& sharedScript()
+{
+    static testsupport::ScriptedDialogs d;
+    return d;
+}
+}  // namespace
+
+TEST(Dialogs, ScriptedAnswererMatchesTheWholeTextUnlessAskedForAPrefix)
+{
+    const MessageRequest upgrade{"请升级程序。选择“确认”立即升级！", "升级提示", Buttons::OkCancel, Icon::Question};
+    sharedScript().expect("请升级程序");
+    EXPECT_NONFATAL_FAILURE(sharedScript().answer(upgrade), "message box text");
+    sharedScript().expect("请升级程序。选择“确认”立即升级！").withCaption("提示");
+    EXPECT_NONFATAL_FAILURE(sharedScript().answer(upgrade), "caption");
+    sharedScript().expectPrefix("请升级程序", Reply::Cancel).withCaption("升级提示");
+    EXPECT_EQ(sharedScript().answer(upgrade), Reply::Cancel);
+    sharedScript().expectPrefix("请升级程序。选择“取消”");
+    EXPECT_NONFATAL_FAILURE(sharedScript().answer(upgrade), "where one starting");
+    EXPECT_EQ(sharedScript().pending(), 0u);
 }
 
 namespace {
