@@ -14,14 +14,21 @@
 #include <unistd.h>
 
 namespace {
-std::filesystem::path scratchFolder()
+// A folder of this process, removed when the run ends.
+struct Scratch {
+    std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("font-fuzz-" + std::to_string(getpid()));
+    Scratch() { std::filesystem::create_directories(dir); }
+    ~Scratch()
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+};
+const std::filesystem::path& scratchFolder()
 {
-    static const std::filesystem::path dir = [] {
-        auto d = std::filesystem::temp_directory_path() / ("font-fuzz-" + std::to_string(getpid()));
-        std::filesystem::create_directories(d);
-        return d;
-    }();
-    return dir;
+    static const Scratch scratch;
+    return scratch.dir;
 }
 }  // namespace
 
