@@ -1,6 +1,7 @@
 # The sanitizer build (-DVESSOLY_SANITIZE=ON, with clang): AddressSanitizer and
 # UndefinedBehaviorSanitizer over every target, a failure stops the program.
 # Targets that need Qt WebEngine stay out of it (its Chromium does not run under ASan).
+# Also what any clang build needs once every target exists (vessoly_after_targets).
 option(VESSOLY_SANITIZE "Build with ASan and UBSan (clang)" OFF)
 
 if(VESSOLY_SANITIZE)
@@ -54,21 +55,45 @@ function(vessoly_collect_targets dir out)
   set(${out} ${_targets} PARENT_SCOPE)
 endfunction()
 
-# In the sanitizer build the default target builds every program and library that needs
-# no WebEngine; the others are left out of "all".
-function(vessoly_sanitizer_targets)
-  if(NOT VESSOLY_SANITIZE)
-    return()
-  endif()
+# clang 14 cannot read qpdf's JSON.hh as C++20 (a vector of the class inside the class):
+# a source file that includes qpdf's headers is compiled as C++17 there.
+function(vessoly_qpdf_sources_as_cxx17 target)
+  get_target_property(_sources ${target} SOURCES)
+  get_target_property(_dir ${target} SOURCE_DIR)
+  foreach(_s ${_sources})
+    if(NOT _s MATCHES "\\.(cpp|cc|cxx)$")
+      continue()
+    endif()
+    if(NOT IS_ABSOLUTE ${_s})
+      set(_s ${_dir}/${_s})
+    endif()
+    if(NOT EXISTS ${_s})
+      continue()
+    endif()
+    file(STRINGS ${_s} _qpdf REGEX "^[ \t]*#[ \t]*include[ \t]*<qpdf/")
+    if(_qpdf)
+      set_source_files_properties(${_s} TARGET_DIRECTORY ${target} PROPERTIES COMPILE_OPTIONS -std=c++17)
+    endif()
+  endforeach()
+endfunction()
+
+# Called once every target exists. In the sanitizer build the default target builds every
+# program and library that needs no WebEngine; the others are left out of "all".
+function(vessoly_after_targets)
   vessoly_collect_targets(${PROJECT_SOURCE_DIR} _all)
   foreach(_t ${_all})
     get_target_property(_type ${_t} TYPE)
     if(NOT _type MATCHES "EXECUTABLE|LIBRARY")
       continue()
     endif()
-    vessoly_links_webengine(_web ${_t})
-    if(_web)
-      set_target_properties(${_t} PROPERTIES EXCLUDE_FROM_ALL TRUE)
+    if(CMAKE_CXX_COMPILER_ID MATCHES "Clang" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 15)
+      vessoly_qpdf_sources_as_cxx17(${_t})
+    endif()
+    if(VESSOLY_SANITIZE)
+      vessoly_links_webengine(_web ${_t})
+      if(_web)
+        set_target_properties(${_t} PROPERTIES EXCLUDE_FROM_ALL TRUE)
+      endif()
     endif()
   endforeach()
 endfunction()
