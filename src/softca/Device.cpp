@@ -45,11 +45,14 @@ std::optional<std::string> askPin(const std::string& holder)
     }
     if (p) return p(holder);
     if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return std::nullopt;
-    bool ok = false;
-    const QString pin = QInputDialog::getText(nullptr, QString::fromUtf8("证书口令"),
-                                              QString::fromUtf8("请输入“%1”的证书PIN码：").arg(QString::fromUtf8(holder.c_str())),
-                                              QLineEdit::Password, QString(), &ok);
-    if (!ok) return std::nullopt;
+    QInputDialog dialog;
+    dialog.setWindowTitle(QString::fromUtf8("证书口令"));
+    dialog.setLabelText(QString::fromUtf8("请输入“%1”的证书PIN码：").arg(QString::fromUtf8(holder.c_str())));
+    dialog.setTextEchoMode(QLineEdit::Password);
+    dialog.setOkButtonText(QString::fromUtf8("确定"));
+    dialog.setCancelButtonText(QString::fromUtf8("取消"));
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    const QString pin = dialog.textValue();
     return pin.toStdString();
 }
 
