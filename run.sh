@@ -2,15 +2,18 @@
 # Build, test and demo the client.
 #   ./run.sh deps    install the Debian packages the project needs
 #   ./run.sh build   configure and build into build/
-#   ./run.sh test    deps + build + every test
+#   ./run.sh test    deps + build + every test, then the sanitizer build (clang ASan+UBSan in
+#                    build-asan/) with the tests that need no WebEngine and a short run of each fuzz harness
+#   ./run.sh sanitize  deps + only the sanitizer build and its tests
 #   ./run.sh demo    deps + build + the stand-in platform server and the client against it
 set -euo pipefail
 cd "$(dirname "$0")"
 ROOT=$(pwd)
 BUILD=${VESSOLY_BUILD_DIR:-$ROOT/build}
+ASAN_BUILD=${VESSOLY_ASAN_BUILD_DIR:-$ROOT/build-asan}
 
 PACKAGES=(
-  cmake ninja-build g++ pkg-config git
+  cmake ninja-build g++ pkg-config git clang libclang-rt-14-dev
   qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-pdf-dev libqt6opengl6-dev libgl-dev
   libcurl4-openssl-dev libpugixml-dev nlohmann-json3-dev libcpp-httplib-dev
   libfreetype-dev libfontconfig-dev zlib1g-dev libjpeg-dev libzip-dev libqpdf-dev libssl-dev
@@ -50,6 +53,24 @@ run_tests() {
   ctest --output-on-failure -j "${VESSOLY_JOBS:-$(nproc)}" --timeout 600 "$@"
 }
 
+# The second build: clang with AddressSanitizer and UndefinedBehaviorSanitizer; the targets
+# that need Qt WebEngine stay out of it, the fuzz harnesses come in.
+sanitizer_build() {
+  cmake -S "$ROOT" -B "$ASAN_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DVESSOLY_SANITIZE=ON >/dev/null
+  cmake --build "$ASAN_BUILD" -j "${VESSOLY_JOBS:-$(nproc)}"
+}
+
+run_sanitizer_tests() {
+  test_env
+  # Leaks from inside Qt and fontconfig are theirs; every other report fails the test.
+  export ASAN_OPTIONS=detect_leaks=1:check_initialization_order=1:strict_init_order=1
+  export LSAN_OPTIONS="suppressions=$ROOT/tests/lsan.supp:print_suppressions=0"
+  export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+  cd "$ASAN_BUILD"
+  ctest --output-on-failure -j "${VESSOLY_JOBS:-$(nproc)}" --timeout 900 "$@"
+}
+
 # A software CA token for the demo's CA login, made once; the client finds it through
 # softca-token.ini in its folder, the stand-in server learns its key serial.
 demo_token() {
@@ -77,7 +98,8 @@ demo() {
 case "${1:-}" in
   deps) deps ;;
   build) deps; build ;;
-  test) shift; deps; build; run_tests "$@" ;;
+  test) shift; deps; build; run_tests "$@"; sanitizer_build; (run_sanitizer_tests "$@") ;;
+  sanitize) shift; deps; sanitizer_build; run_sanitizer_tests "$@" ;;
   demo) deps; build; demo ;;
-  *) echo "usage: $0 deps|build|test|demo" >&2; exit 2 ;;
+  *) echo "usage: $0 deps|build|test|sanitize|demo" >&2; exit 2 ;;
 esac

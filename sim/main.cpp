@@ -70,8 +70,8 @@ int main(int argc, char** argv)
     try {
         const std::filesystem::path file(scenarioFile);
         sim::SimServer server(sim::loadScenario(file), options, std::filesystem::absolute(file).parent_path());
-        for (const auto& [serial, user] : serials)
-            server.withModel([&](sim::PlatformModel& m) { m.addCaSerial(serial, user); });
+        for (const auto& entry : serials)
+            server.withModel([&](sim::PlatformModel& m) { m.addCaSerial(entry.first, entry.second); });
         if (!quiet) server.setLogger([](const std::string& line) { std::cerr << "vessoly-sim: " << line << std::endl; });
         server.start();
         std::cout << "listening " << server.baseUrl() << std::endl;

@@ -1,5 +1,6 @@
 #include "platform/codec.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <iconv.h>
 #include <stdexcept>
@@ -58,6 +59,17 @@ std::string convert(std::string_view in, const char* to, const char* from,
 std::string utf8ToCp936(std::string_view utf8)
 {
     return convert(utf8, "CP936", "UTF-8", utf8SequenceLength);
+}
+
+std::string firstCharacterCp936Lacks(std::string_view utf8)
+{
+    for (size_t i = 0; i < utf8.size();) {
+        const size_t n = std::min(utf8SequenceLength(static_cast<unsigned char>(utf8[i])), utf8.size() - i);
+        const std::string_view one = utf8.substr(i, n);
+        if (cp936ToUtf8(utf8ToCp936(one)) != one) return std::string(one);
+        i += n;
+    }
+    return {};
 }
 
 std::string cp936ToUtf8(std::string_view cp936)

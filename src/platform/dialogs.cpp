@@ -2,9 +2,11 @@
 
 #include "platform/app_control.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
 #include <mutex>
+#include <utility>
 
 namespace platform {
 
@@ -50,6 +52,11 @@ Reply showBox(const MessageRequest& r)
         box.setEscapeButton(QMessageBox::Cancel);
         break;
     }
+    // The texts tell the supplier which button to press by these names.
+    const std::pair<QMessageBox::StandardButton, const char*> labels[] = {
+        {QMessageBox::Ok, "确定"}, {QMessageBox::Cancel, "取消"}, {QMessageBox::Yes, "是"}, {QMessageBox::No, "否"}};
+    for (const auto& [which, label] : labels)
+        if (QAbstractButton* b = box.button(which)) b->setText(QString::fromUtf8(label));
     const int pressed = box.exec();
     switch (pressed) {
     case QMessageBox::Ok: return Reply::Ok;

@@ -290,7 +290,7 @@ void THRPTFrm::SPApplication1DelSignature(int)
 
 std::string THRPTFrm::certId()
 {
-    const std::string list = seal::JsonAnswer(controls_.cert->userList()).text("data.userlist");
+    const std::string list = seal::JsonAnswer(controls_.cert->userList()).value("data.userlist");
     const size_t p = list.find("||");
     return p == std::string::npos ? std::string() : list.substr(p + 2);
 }
@@ -317,7 +317,7 @@ void THRPTFrm::CheckCaPassword(const std::string& password, std::string& serial)
     const std::string id = certId();
     if (!seal::JsonAnswer(controls_.cert->passwordLogin(id, password)).succeeded()) return;
     const seal::JsonAnswer answer(controls_.cert->keySerial());
-    if (answer.succeeded()) serial = answer.text("data.keySn");
+    if (answer.succeeded()) serial = answer.value("data.keySn");
 }
 
 void THRPTFrm::GetServiceVersion(std::string& version)
@@ -358,7 +358,7 @@ void THRPTFrm::EncryptForKey(const std::string& key, const std::string&, const s
     const std::string id = certId();
     if (!seal::JsonAnswer(controls_.cert->passwordLogin(id, "")).succeeded()) return;
     if (!CheckCaFactory()) return;
-    const std::string cert = seal::JsonAnswer(controls_.cert->certificate(id, 2)).text("data.certBase64");
+    const std::string cert = seal::JsonAnswer(controls_.cert->certificate(id, 2)).value("data.certBase64");
     if (auto w = seal::JsonAnswer(controls_.cert->envelope(key, cert)).find("data.encRsKey")) wrapped = *w;
 }
 
@@ -379,11 +379,11 @@ void THRPTFrm::EncryptForPhoneScan(const std::string& key, const std::string&, c
         }
     } forget{this};
 
-    const std::string transid = seal::JsonAnswer(controls_.cert->scanTransaction("1006")).text("data.transid");
+    const std::string transid = seal::JsonAnswer(controls_.cert->scanTransaction("1006")).value("data.transid");
     const seal::JsonAnswer state(controls_.cert->scanState(transid));
     if (!state.succeeded()) return;
-    const std::string qrText = "{\"action\":\"" + state.text("data.action") + "\",\"authIdent\":\"" +
-                               state.text("data.authIdent") + "\"}";
+    const std::string qrText = "{\"action\":\"" + state.value("data.action") + "\",\"authIdent\":\"" +
+                               state.value("data.authIdent") + "\"}";
     PrivateTempFolder folder;
     const auto picture = folder.path() / "qr.bmp";
     controls_.cert->qrPicture(qrText, picture.string());
@@ -407,7 +407,7 @@ void THRPTFrm::RSAsync1RS_CloudEncAuthEvent(const std::string& authResult, const
     qrWindow_ = nullptr;
     window->closeWindow();
     if (authResult != "0000" && authResult != "true") return;
-    const std::string next = seal::JsonAnswer(controls_.cert->scanTransaction("1006")).text("data.transid");
+    const std::string next = seal::JsonAnswer(controls_.cert->scanTransaction("1006")).value("data.transid");
     const seal::JsonAnswer answer(controls_.cert->cloudEnvelope(phoneScanKey_, next, token));
     if (answer.succeeded()) {
         if (auto w = answer.find("data.encReachKey")) phoneScanWrappedKey_ = *w;
@@ -423,7 +423,7 @@ bool THRPTFrm::WriteKeyInfoFile(const std::filesystem::path& path, const std::st
     try {
         const seal::JsonAnswer machine(controls_.cert->machineInfo());
         if (machine.succeeded()) {
-            cpuid = machine.text("data.cpuid");
+            cpuid = machine.value("data.cpuid");
             if (DM) DM->CpuId = cpuid;
             if (auto data = machine.find("data"); data && !data->empty()) hardware = *data;
         }
@@ -434,9 +434,9 @@ bool THRPTFrm::WriteKeyInfoFile(const std::filesystem::path& path, const std::st
     std::string version, ident;
     try {
         const seal::JsonAnswer v(controls_.cert->serviceVersion());
-        if (v.succeeded()) version = v.text("data.version");
+        if (v.succeeded()) version = v.value("data.version");
         const seal::JsonAnswer i(controls_.cert->keyIdentity());
-        if (i.succeeded()) ident = i.text("data.keyIdent");
+        if (i.succeeded()) ident = i.value("data.keyIdent");
     } catch (const std::exception&) {
     }
     const std::string random = seal::clientRandomNumber();

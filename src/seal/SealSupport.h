@@ -21,6 +21,8 @@ public:
     std::optional<std::string> find(const std::string& path) const;
     // The same; throws when absent ("code" missing where it is read is an error).
     std::string text(const std::string& path) const;
+    // The value as text; empty when absent.
+    std::string value(const std::string& path) const { return find(path).value_or(std::string()); }
     bool succeeded() const { return text("code") == "0000"; }
 
 private:

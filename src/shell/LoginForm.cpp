@@ -253,6 +253,8 @@ TLoginForm::TLoginForm(QWidget* parent) : QDialog(parent)
 
 TLoginForm::~TLoginForm()
 {
+    // ~QWidget moves the focus while it deletes the editors; this window is gone by then.
+    disconnect(qApp, &QApplication::focusChanged, this, &TLoginForm::onFocusChanged);
     freeFramesExcept("");
 }
 
@@ -331,15 +333,8 @@ void TLoginForm::FormShow()
         edtUserName->setEnabled(false);
 
     DM->HrptServiceVersion.clear();
-    if (!HrptFrame) {
-        // Guarded like every other frame: a frame that cannot load ends the program with its message.
-        try {
-            HrptFrame = CreateHRPTFrm(Panel1_ocx);
-        } catch (const std::exception&) {
-            endProgramWithMessage(msgHrptLoad);
-            return;
-        }
-    }
+    // Unguarded here: an error goes to the general error display and the window stays usable.
+    if (!HrptFrame) HrptFrame = CreateHRPTFrm(Panel1_ocx);
     std::string version;
     HrptFrame->GetServiceVersion(version);
     DM->HrptServiceVersion = version;

@@ -10,6 +10,8 @@
 #include <mutex>
 #include <stdexcept>
 
+#include <qpdf/QPDFExc.hh>
+
 #include <openssl/cms.h>
 #include <openssl/err.h>
 
@@ -43,11 +45,14 @@ std::optional<std::string> askPin(const std::string& holder)
     }
     if (p) return p(holder);
     if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return std::nullopt;
-    bool ok = false;
-    const QString pin = QInputDialog::getText(nullptr, QString::fromUtf8("证书口令"),
-                                              QString::fromUtf8("请输入“%1”的证书PIN码：").arg(QString::fromUtf8(holder.c_str())),
-                                              QLineEdit::Password, QString(), &ok);
-    if (!ok) return std::nullopt;
+    QInputDialog dialog;
+    dialog.setWindowTitle(QString::fromUtf8("证书口令"));
+    dialog.setLabelText(QString::fromUtf8("请输入“%1”的证书PIN码：").arg(QString::fromUtf8(holder.c_str())));
+    dialog.setTextEchoMode(QLineEdit::Password);
+    dialog.setOkButtonText(QString::fromUtf8("确定"));
+    dialog.setCancelButtonText(QString::fromUtf8("取消"));
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    const QString pin = dialog.textValue();
     return pin.toStdString();
 }
 
@@ -90,10 +95,17 @@ std::string unwrapKey(const Token& token, const std::string& pin, const std::str
 StampPlace defaultStampPlace(const pdf::PageBox& box, int existingSeals)
 {
     StampPlace p;
-    p.size = std::min(120.0, std::min(box.width(), box.height()) * 0.3);
-    const int slot = existingSeals % 4;
-    p.x = std::max(0.0, box.width() - p.size - 36 - slot * (p.size + 8));
-    p.y = std::min(60.0, std::max(0.0, box.height() - p.size));
+    const double w = box.shownWidth(), h = box.shownHeight();
+    p.size = std::min(120.0, std::min(w, h) * 0.3);
+    const double step = p.size + 8;
+    const double bottom = std::min(60.0, std::max(0.0, h - p.size));
+    // Slots from the lower right leftwards, then a row higher; only when the page is full
+    // do they start again.
+    const int columns = 1 + static_cast<int>(std::max(0.0, (w - p.size - 36) / step));
+    const int rows = 1 + static_cast<int>(std::max(0.0, (h - p.size - bottom) / step));
+    const int slot = std::max(0, existingSeals) % (columns * rows);
+    p.x = std::max(0.0, w - p.size - 36 - (slot % columns) * step);
+    p.y = bottom + (slot / columns) * step;
     return p;
 }
 
@@ -104,24 +116,31 @@ std::string sealPdf(const std::string& pdf, const Token& token, const std::strin
     if (!key) throw std::runtime_error("wrong PIN");
     auto cert = token.signCert();
     auto ca = token.caCert();
-    const auto boxes = pdf::pageBoxes(pdf);
-    if (page < 0 || static_cast<size_t>(page) >= boxes.size()) throw std::runtime_error("no such page");
-    const StampPlace at = place ? *place : defaultStampPlace(boxes[static_cast<size_t>(page)], pdf::countSignaturesInMemory(pdf));
+    try {
+        const auto boxes = pdf::pageBoxes(pdf);
+        if (page < 0 || static_cast<size_t>(page) >= boxes.size()) throw std::runtime_error("no such page");
+        const StampPlace at =
+            place ? *place : defaultStampPlace(boxes[static_cast<size_t>(page)], pdf::countSignaturesInMemory(pdf));
 
-    pdf::SignRequest r;
-    r.page = page;
-    r.x = at.x;
-    r.y = at.y;
-    r.width = at.size;
-    r.height = at.size;
-    r.stamp = renderStamp(token.info().holder);
-    r.signerName = token.info().holder;
-    r.reason = "电子签章";
-    X509* signer = cert.get();
-    EVP_PKEY* pkey = key.get();
-    X509* chain = ca.get();
-    r.sign = [&](std::string_view data) { return signDetachedDer(data, signer, pkey, {chain}); };
-    return pdf::appendSignature(pdf, r);
+        pdf::SignRequest r;
+        r.page = page;
+        r.x = at.x;
+        r.y = at.y;
+        r.width = at.size;
+        r.height = at.size;
+        r.stamp = renderStamp(token.info().holder);
+        r.signerName = token.info().holder;
+        r.reason = "电子签章";
+        X509* signer = cert.get();
+        EVP_PKEY* pkey = key.get();
+        X509* chain = ca.get();
+        r.sign = [&](std::string_view data) { return signDetachedDer(data, signer, pkey, {chain}); };
+        return pdf::appendSignature(pdf, r);
+    } catch (const QPDFExc&) {
+        throw std::runtime_error(kDamagedPdfText);
+    } catch (const pdf::DamagedPdf&) {
+        throw std::runtime_error(kDamagedPdfText);
+    }
 }
 
 std::string watermarkPdf(const std::string& pdf, const std::string& text, double fontPoints, double angle,

@@ -25,14 +25,18 @@ std::string wrapKeyForToken(const Token& token, std::string_view key);
 // Back again with the holder's encryption key; throws when the PIN is wrong.
 std::string unwrapKey(const Token& token, const std::string& pin, const std::string& base64);
 
-// Where a stamp goes by default on a page: lower right, moved left for each seal already there.
+// Where a stamp goes by default on the page as shown: lower right, moved left for each seal
+// already there, a row higher once a row is full.
 struct StampPlace {
     double x = 0, y = 0, size = 0;
 };
 StampPlace defaultStampPlace(const pdf::PageBox& box, int existingSeals);
 
+// What a supplier is told when the document cannot be read for sealing.
+inline constexpr const char* kDamagedPdfText = "PDF文档已损坏，无法签章！";
+
 // Seals the document with the token's signing key: one stamp on the page (from 0).
-// Throws when the PIN does not open the key.
+// Throws when the PIN does not open the key, and with kDamagedPdfText when the document is damaged.
 std::string sealPdf(const std::string& pdf, const Token& token, const std::string& pin, int page,
                     std::optional<StampPlace> place = std::nullopt);
 

@@ -51,13 +51,13 @@ XrefStart lastXref(const std::string& pdf)
 {
     const size_t from = pdf.size() > 2048 ? pdf.size() - 2048 : 0;
     const size_t p = pdf.rfind("startxref", std::string::npos);
-    if (p == std::string::npos || p < from) throw std::runtime_error("PDF without startxref");
+    if (p == std::string::npos || p < from) throw DamagedPdf("PDF without startxref");
     size_t i = p + 9;
     while (i < pdf.size() && std::isspace(static_cast<unsigned char>(pdf[i]))) ++i;
     long long offset = 0;
     auto [end, ec] = std::from_chars(pdf.data() + i, pdf.data() + pdf.size(), offset);
     if (ec != std::errc() || offset < 0 || static_cast<size_t>(offset) >= pdf.size())
-        throw std::runtime_error("PDF with a damaged startxref");
+        throw DamagedPdf("PDF with a damaged startxref");
     XrefStart x;
     x.offset = offset;
     if (pdf.compare(static_cast<size_t>(offset), 4, "xref") == 0) return x;
@@ -81,7 +81,7 @@ XrefStart lastXref(const std::string& pdf)
             }
         }
     }
-    throw std::runtime_error("PDF whose startxref points at no cross-reference data");
+    throw DamagedPdf("PDF whose startxref points at no cross-reference data");
 }
 
 std::string nameText(const std::string& key) { return QPDFObjectHandle::newName(key).unparse(); }
@@ -316,7 +316,37 @@ PageBox boxOf(QPDFPageObjectHelper& page)
         b.x1 = std::max(r.llx, r.urx);
         b.y1 = std::max(r.lly, r.ury);
     }
+    QPDFObjectHandle rotate = page.getAttribute("/Rotate", false);
+    if (rotate.isNumber()) {
+        const double turns = std::round(rotate.getNumericValue() / 90.0);
+        if (std::isfinite(turns) && std::abs(turns) < 1e6) b.rotate = ((static_cast<int>(turns) % 4 + 4) % 4) * 90;
+    }
     return b;
+}
+
+// A rectangle given on the shown page, in the page's own coordinates.
+struct UserRect {
+    double x0, y0, x1, y1;
+};
+UserRect fromShown(const PageBox& box, double u, double v, double w, double h)
+{
+    switch (box.rotate) {
+    case 90: return {box.x1 - v - h, box.y0 + u, box.x1 - v, box.y0 + u + w};
+    case 180: return {box.x1 - u - w, box.y1 - v - h, box.x1 - u, box.y1 - v};
+    case 270: return {box.x0 + v, box.y1 - u - w, box.x0 + v + h, box.y1 - u};
+    default: return {box.x0 + u, box.y0 + v, box.x0 + u + w, box.y0 + v + h};
+    }
+}
+
+// The appearance matrix that turns a form back against the page's turn.
+std::string uprightMatrix(int rotate)
+{
+    switch (rotate) {
+    case 90: return " /Matrix [0 1 -1 0 0 0]";
+    case 180: return " /Matrix [-1 0 0 -1 0 0]";
+    case 270: return " /Matrix [0 -1 1 0 0 0]";
+    default: return {};
+    }
 }
 
 void visitFields(QPDFObjectHandle field, const std::string& inheritedType, std::set<QPDFObjGen>& seen,
@@ -428,8 +458,8 @@ std::string appendSignature(const std::string& pdf, const SignRequest& r)
         fieldName = "Signature" + std::to_string(n++);
     } while (names.count(fieldName));
 
-    const double x0 = box.x0 + r.x, y0 = box.y0 + r.y;
-    const std::string rect = "[" + num(x0) + " " + num(y0) + " " + num(x0 + r.width) + " " + num(y0 + r.height) + "]";
+    const UserRect at = fromShown(box, r.x, r.y, r.width, r.height);
+    const std::string rect = "[" + num(at.x0) + " " + num(at.y0) + " " + num(at.x1) + " " + num(at.y1) + "]";
     u.put(fieldNumber, 0,
           "<< /Type /Annot /Subtype /Widget /FT /Sig /F 132 /T " + QPDFObjectHandle::newString(fieldName).unparse() +
               " /V " + ref(sigNumber) + " /P " + ref(pageObj) + " /Rect " + rect + " /AP << /N " + ref(apNumber) +
@@ -437,7 +467,7 @@ std::string appendSignature(const std::string& pdf, const SignRequest& r)
     const std::string apContent = "q " + num(r.width) + " 0 0 " + num(r.height) + " 0 0 cm /Im0 Do Q";
     u.put(apNumber, 0,
           Update::stream("<< /Type /XObject /Subtype /Form /BBox [0 0 " + num(r.width) + " " + num(r.height) +
-                             "] /Resources << /XObject << /Im0 " + ref(image) + " >> >> /Length " +
+                             "]" + uprightMatrix(box.rotate) + " /Resources << /XObject << /Im0 " + ref(image) + " >> >> /Length " +
                              std::to_string(apContent.size()) + " >>",
                          apContent));
 

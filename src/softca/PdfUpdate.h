@@ -4,11 +4,17 @@
 // PDFs are read with qpdf; the update is written here.
 #include <filesystem>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace softca::pdf {
+
+// The document's structure cannot be read (qpdf reports its own failures as QPDFExc).
+struct DamagedPdf : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
 
 // An image with an alpha channel, 8 bits a sample, rows top to bottom.
 struct RgbaImage {
@@ -20,16 +26,22 @@ struct RgbaImage {
 
 struct PageBox {
     double x0 = 0, y0 = 0, x1 = 612, y1 = 792;
+    int rotate = 0;  // clockwise turn when shown: 0, 90, 180 or 270
     double width() const { return x1 - x0; }
     double height() const { return y1 - y0; }
+    // The page as a viewer shows it, after the turn.
+    double shownWidth() const { return rotate % 180 ? height() : width(); }
+    double shownHeight() const { return rotate % 180 ? width() : height(); }
 };
 
-// The visible page boxes (crop box, else media box), in page order.
+// The visible page boxes (crop box, else media box) and turns, in page order.
 std::vector<PageBox> pageBoxes(const std::string& pdf);
 
 struct SignRequest {
     int page = 0;                          // from 0
-    double x = 0, y = 0, width = 0, height = 0;  // from the page box's lower-left corner, in points
+    // From the lower-left corner of the page as shown (after its turn), in points; the
+    // stamp stands upright on the shown page.
+    double x = 0, y = 0, width = 0, height = 0;
     RgbaImage stamp;
     std::string signerName;                // UTF-8
     std::string reason;                    // UTF-8

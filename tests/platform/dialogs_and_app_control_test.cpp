@@ -5,9 +5,14 @@
 #include "platform/random.h"
 #include "support/scripted_dialogs.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QDialog>
+#include <QMessageBox>
 #include <QTimer>
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <set>
 
 using namespace platform;
@@ -21,12 +26,82 @@ TEST(Dialogs, LineEndsBecomeLineBreaks)
 TEST(Dialogs, ScriptedAnswererRepliesInOrder)
 {
     testsupport::ScopedDialogs dialogs;
-    dialogs->expect("确定要退出系统吗", Reply::Cancel).expect("完成");
+    dialogs->expect("确定要退出系统吗？", Reply::Cancel).withCaption("提示").expect("加密完成");
     EXPECT_FALSE(askOkCancel("确定要退出系统吗？", "提示"));
     showMessage("加密完成");
     ASSERT_EQ(dialogs->shown().size(), 2u);
     EXPECT_EQ(dialogs->shown()[0].caption, "提示");
     EXPECT_EQ(dialogs->shown()[0].buttons, Buttons::OkCancel);
+}
+
+namespace {
+testsupport::ScriptedDialogs& sharedScript()
+{
+    static testsupport::ScriptedDialogs d;
+    return d;
+}
+}  // namespace
+
+TEST(Dialogs, ScriptedAnswererMatchesTheWholeTextUnlessAskedForAPrefix)
+{
+    const MessageRequest upgrade{"请升级程序。选择“确认”立即升级！", "升级提示", Buttons::OkCancel, Icon::Question};
+    sharedScript().expect("请升级程序");
+    EXPECT_NONFATAL_FAILURE(sharedScript().answer(upgrade), "message box text");
+    sharedScript().expect("请升级程序。选择“确认”立即升级！").withCaption("提示");
+    EXPECT_NONFATAL_FAILURE(sharedScript().answer(upgrade), "caption");
+    sharedScript().expectPrefix("请升级程序", Reply::Cancel).withCaption("升级提示");
+    EXPECT_EQ(sharedScript().answer(upgrade), Reply::Cancel);
+    sharedScript().expectPrefix("请升级程序。选择“取消”");
+    EXPECT_NONFATAL_FAILURE(sharedScript().answer(upgrade), "where one starting");
+    EXPECT_EQ(sharedScript().pending(), 0u);
+}
+
+namespace {
+// Shows a real box, reads its button labels and presses the one with the given label.
+std::vector<std::string> buttonLabelsOfABox(Buttons buttons, const std::string& press, Reply& reply)
+{
+    std::vector<std::string> labels;
+    QTimer::singleShot(0, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            if (!box || !box->isVisible()) continue;
+            QAbstractButton* target = nullptr;
+            for (QAbstractButton* b : box->buttons()) {
+                labels.push_back(b->text().toStdString());
+                if (b->text().toStdString() == press) target = b;
+            }
+            if (target)
+                target->click();
+            else
+                box->reject();
+        }
+    });
+    reply = messageBox("请按按钮", "提示", buttons);
+    std::sort(labels.begin(), labels.end());
+    return labels;
+}
+}  // namespace
+
+TEST(Dialogs, ButtonsCarryTheChineseLabelsTheTextsName)
+{
+    struct Case {
+        Buttons buttons;
+        std::vector<std::string> labels;  // sorted by bytes
+        std::string press;
+        Reply reply;
+    } cases[] = {
+        {Buttons::Ok, {"确定"}, "确定", Reply::Ok},
+        {Buttons::OkCancel, {"取消", "确定"}, "取消", Reply::Cancel},
+        {Buttons::YesNo, {"否", "是"}, "是", Reply::Yes},
+        {Buttons::YesNoCancel, {"取消", "否", "是"}, "否", Reply::No},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> expected = c.labels;
+        std::sort(expected.begin(), expected.end());
+        Reply reply = Reply::Ok;
+        EXPECT_EQ(buttonLabelsOfABox(c.buttons, c.press, reply), expected);
+        EXPECT_EQ(reply, c.reply) << c.press;
+    }
 }
 
 TEST(Guard, AnEscapingErrorIsShownAndSwallowed)

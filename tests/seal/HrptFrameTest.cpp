@@ -486,3 +486,58 @@ TEST_F(Hrpt, KeyInfoSurvivesFailingOptionalCalls)
     EXPECT_EQ(lines[5], "\"machine\":{\"cpuid\":\"\",\"mac\":\"mac not found\",\"allmac\":\"\",\"hardwareInfo\":{}},");
     EXPECT_EQ(lines[7], "\"key\":{\"decryptionType\":\"app\",\"kenSn\":\"\",\"keyIdent\":\"\",\"userName\":\"张三\"}");
 }
+
+// Answers that lack a key the frame reads: the value is empty, no error.
+TEST_F(Hrpt, MissingUserListGivesAnEmptyCertificateId)
+{
+    answer("userList", {R"({"code":"0000","data":{}})"});
+    answer("passwordLogin", {R"({"code":"0001"})"});
+    std::string serial = "x";
+    EXPECT_NO_THROW(frame->CheckCaPassword("111111", serial));
+    EXPECT_EQ(serial, "");
+    EXPECT_EQ(takeLog(), Calls({"userList()", "passwordLogin(,'111111')"}));
+}
+
+TEST_F(Hrpt, MissingSerialAfterGoodLoginGivesAnEmptySerial)
+{
+    answer("userList", {kUsers});
+    answer("passwordLogin", {kOk});
+    answer("keySerial", {R"({"code":"0000","data":{}})"});
+    std::string serial = "x";
+    EXPECT_NO_THROW(frame->CheckCaPassword("123456", serial));
+    EXPECT_EQ(serial, "");
+}
+
+TEST_F(Hrpt, MissingCertificateGivesAnEmptyOne)
+{
+    answer("userList", {kUsers});
+    answer("passwordLogin", {kOk});
+    answer("certificate", {R"({"code":"0001"})"});
+    answer("envelope", {R"({"code":"0001"})"});
+    std::string w = "x";
+    EXPECT_NO_THROW(frame->EncryptForKey("aB3dE5gH", "AB", "x", w));
+    EXPECT_EQ(w, "");
+    EXPECT_EQ(takeLog(), Calls({"userList()", "passwordLogin(CID-1,'')", "certificate(CID-1,2)", "envelope(aB3dE5gH,)"}));
+}
+
+TEST_F(Hrpt, MissingTransactionIdGivesAnEmptyOne)
+{
+    answer("scanTransaction", {R"({"code":"0001"})"});
+    answer("scanState", {R"({"code":"0001"})"});
+    std::string w = "x";
+    EXPECT_NO_THROW(frame->EncryptForPhoneScan("aB3dE5gH", "AB", "x", w));
+    EXPECT_EQ(w, "");
+    EXPECT_EQ(takeLog(), Calls({"scanTransaction(1006)", "scanState()"}));
+}
+
+TEST_F(Hrpt, MissingCpuIdKeepsTheHardwareInfo)
+{
+    platform::setNetworkInfo(std::make_shared<FakeNetwork>());
+    answer("machineInfo", {R"({"code":"0000","data":{"board":"M1"}})"});
+    answer("userList", {kUsers});
+    ASSERT_TRUE(frame->WriteKeyInfoFile(dir / "k.ini", "B", "ca"));
+    EXPECT_EQ(dm.CpuId, "");
+    const auto lines = keyInfoLines(dir / "k.ini");
+    ASSERT_EQ(lines.size(), 9u);
+    EXPECT_EQ(lines[5], "\"machine\":{\"cpuid\":\"\",\"mac\":\"mac not found\",\"allmac\":\"\",\"hardwareInfo\":{\"board\":\"M1\"}},");
+}

@@ -1,5 +1,6 @@
 // The file cipher (DES-CBC, PKCS#5, the key block as initial vector) against openssl.
 #include <gtest/gtest.h>
+#include <set>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -120,15 +121,15 @@ TEST(FileCipher, FailuresLeaveTheTargetAsItWas)
 
 TEST(FileCipher, UnwritableFolderFailsWithoutPartialTarget)
 {
-    if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
+    // A folder that is a regular file: no one, root included, can write into it.
     TempDir dir;
     writeFile(dir / "plain", "data");
-    fs::create_directory(dir / "ro");
-    writeFile(dir / "ro" / "out", "kept");
-    chmod((dir / "ro").c_str(), 0555);
+    writeFile(dir / "ro", "kept");
     EXPECT_FALSE(EncryptFileDes(dir / "plain", dir / "ro" / "out", "k"));
-    chmod((dir / "ro").c_str(), 0755);
-    EXPECT_EQ(readFile(dir / "ro" / "out"), "kept");
+    EXPECT_EQ(readFile(dir / "ro"), "kept");
+    std::set<std::string> left;
+    for (const auto& e : fs::directory_iterator(dir.path())) left.insert(e.path().filename().string());
+    EXPECT_EQ(left, (std::set<std::string>{"plain", "ro"})) << "no temporary file stays behind";
 }
 
 TEST(FileCipher, ReplacesAnExistingTargetAndMayEncryptInPlace)

@@ -1,5 +1,7 @@
 #include "LoginFixture.h"
 
+#include <optional>
+
 #include "platform/clock.h"
 #include "platform/codec.h"
 #include "platform/text_file.h"
@@ -24,10 +26,16 @@ std::string reply(const char* version, const char* sizes = normalSizes, const ch
     return r + sizes + "}";
 }
 
+struct Box {
+    std::string text;
+    Reply reply = Reply::Ok;
+    std::optional<std::string> caption;  // asserted where the window gives one
+};
+
 struct CheckCase {
     std::string name;
     std::string reply;
-    std::vector<std::pair<std::string, Reply>> boxes;  // expected message boxes, in order
+    std::vector<Box> boxes;  // expected message boxes, in order
     int32_t total, single, sub;
     bool updaterStarted;
     bool programEnds;
@@ -44,12 +52,12 @@ std::vector<CheckCase> checkCases()
         {"ResultFalse", R"({"result":"false","message":"该地址不是平台服务"})", {{"该地址不是平台服务", Reply::Ok}},
          0, 0, 0, false, false},
         {"NoResult", R"({"message":"x"})", {}, 0, 0, 0, false, false},
-        {"NotJson", "<html>not json</html>", {{"解析字符失败，系统文件缺失", Reply::Ok}}, 0, 0, 0, false, false},
+        {"NotJson", "<html>not json</html>", {{"解析字符失败，系统文件缺失，修复系统文件或更换电脑!", Reply::Ok}}, 0, 0, 0, false, false},
         {"NoZkwPrefix", reply("zkw.5.36.0"), {{"服务地址错误，请重新输入服务地址！", Reply::Ok}}, 0, 0, 0, false, false},
         {"SameVersion", reply("ZKW.5.36.0"), {}, 200, 50, 10, false, false},
         {"NoVersionAtAll", reply(nullptr), {}, 200, 50, 10, false, false},
-        {"NewerVersionOk", reply("ZKW.5.37.0"), {{"请升级程序。选择“确认”立即升级！", Reply::Ok}}, 0, 0, 0, true, true},
-        {"NewerVersionCancel", reply("ZKW.5.37.0"), {{"请升级程序", Reply::Cancel}}, 0, 0, 0, false, true},
+        {"NewerVersionOk", reply("ZKW.5.37.0"), {{"请升级程序。选择“确认”立即升级！", Reply::Ok, "升级提示"}}, 0, 0, 0, true, true},
+        {"NewerVersionCancel", reply("ZKW.5.37.0"), {{"请升级程序。选择“确认”立即升级！", Reply::Cancel, "升级提示"}}, 0, 0, 0, false, true},
         {"LettersInOtherFields", reply("ZKW.a.36.b"), {}, 200, 50, 10, false, false},
         {"VersionWithoutFourthField", reply("ZKW.5.37"), {{"无法登录!", Reply::Ok}}, 0, 0, 0, false, false},
         {"SizesAsNumbers", reply("ZKW.5.36.0", R"("totalSize":200,"singleSize":50,"subSize":10)"), {}, 200, 50, 10,
@@ -59,7 +67,7 @@ std::vector<CheckCase> checkCases()
         {"SizeMissing", reply("ZKW.5.36.0", R"("totalSize":"200","singleSize":"50")"),
          {{"获取文件大小参数信息失败，将影响标书加密，请联系管理员！", Reply::Ok}}, 200, 50, 0, false, false},
         {"SizeZero", reply("ZKW.5.36.0", R"("totalSize":"0","singleSize":"50","subSize":"10")"),
-         {{"获取文件大小参数信息失败", Reply::Ok}}, 0, 50, 10, false, false},
+         {{"获取文件大小参数信息失败，将影响标书加密，请联系管理员！", Reply::Ok}}, 0, 50, 10, false, false},
         {"CaLoginWithoutCaType", reply("ZKW.5.36.0", normalSizes, R"("calogin":"1")"), {{"无法登录!", Reply::Ok}}, 0,
          0, 0, false, false},
     };
@@ -74,7 +82,10 @@ TEST_P(ServerCheckTable, AnswersTheReplyAsTheWindowMust)
     const CheckCase& c = GetParam();
     startServer();
     answerWith("verification", c.reply);
-    for (const auto& [text, answer] : c.boxes) dialogs->expect(text, answer);
+    for (const auto& box : c.boxes) {
+        dialogs->expect(box.text, box.reply);
+        if (box.caption) dialogs->withCaption(*box.caption);
+    }
 
     auto form = newForm();
     form->ServiceIp->setText(QString::fromStdString(server->baseUrl()));

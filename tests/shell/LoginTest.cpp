@@ -322,7 +322,7 @@ TEST_F(LoginFixture, BjcaLoginSendsTheCertificateNumberOnceThePinIsTaken)
 
     // The platform does not know this number: a refusal, but the serial went out encrypted.
     form->camm->setText(Pin);
-    dialogs->expect("该CA证书未绑定供应商账号");
+    dialogs->expect("该CA证书未绑定供应商账号！");
     form->Button2Click();
     const auto calls = server->calls("findCaNo");
     ASSERT_EQ(calls.size(), 1u);

@@ -6,6 +6,7 @@
 #include "shell/windows/FormEncry.h"
 #include "shell/windows/Formcode.h"
 #include "shell/windows/SyssetForm.h"
+#include "support/scripted_dialogs.h"
 #include "support/temp_dir.h"
 
 #include <QCheckBox>
@@ -69,6 +70,38 @@ TEST_F(SmallWindowsTest, StorageWindowReadsTheOptionOnlyFromAnExactTrue)
         form.FormShow();
         EXPECT_EQ(form.CheckBox1->isChecked(), c.checked) << (c.secondLine ? c.secondLine : "(one line)");
         EXPECT_EQ(form.ShellTreeView1->selectedFolder(), store);
+    }
+}
+
+TEST_F(SmallWindowsTest, StorageWindowRefusesAFolderTheSettingsFileCannotHold)
+{
+    struct Case {
+        const char* folder;
+        const char* lacking;  // empty: accepted
+    } cases[] = {{"投标 😀 文件", "😀"}, {"บริษัท", "บ"}, {"标书?第1包", ""}, {"Bid é", ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder);
+        const auto folder = scratch / c.folder;
+        std::filesystem::create_directories(folder);
+        std::filesystem::remove(program / "PathConfig.cfg");
+        dm.BidStorePath.clear();
+        testsupport::ScopedDialogs dialogs;
+        if (*c.lacking)
+            dialogs->expect(std::string("所选文件夹的路径中含有字符“") + c.lacking +
+                            "”，保存路径的配置文件无法记录这个字符，请选择路径中没有这个字符的文件夹！");
+        TSyssetForm form;
+        ASSERT_TRUE(form.ShellTreeView1->selectFolder(folder));
+        form.Button1Click();
+        if (*c.lacking) {
+            EXPECT_FALSE(std::filesystem::exists(program / "PathConfig.cfg"));
+            EXPECT_TRUE(dm.BidStorePath.empty());
+            EXPECT_NE(form.result(), QDialog::Accepted);
+        } else {
+            // What is written reads back as the same folder.
+            const std::string text = platform::cp936ToUtf8(readFile(program / "PathConfig.cfg"));
+            EXPECT_EQ(text, folder.string() + "\r\nfalse\r\n");
+            EXPECT_EQ(form.result(), QDialog::Accepted);
+        }
     }
 }
 

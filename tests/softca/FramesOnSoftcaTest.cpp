@@ -128,10 +128,10 @@ TEST_F(OnSoftca, HrptSealRefusedWithoutPin)
     pin.reset();
     std::unique_ptr<THRPTFrm> f(CreateHRPTFrm(&panel));
     f->OpenDocument((dir / "bid.pdf").string());
-    dialogs->expect("未输入证书PIN码");
+    dialogs->expect("未输入证书PIN码，签章已取消！");
     action(f.get(), "10")->trigger();
     pin = std::string("9999");
-    dialogs->expect("PIN码错误");
+    dialogs->expect("证书PIN码错误，签章已取消！");
     action(f.get(), "10")->trigger();
     EXPECT_EQ(softca::pdf::countSignatures(dir / "bid.pdf"), 0);
     EXPECT_EQ(readFile(dir / "bid.pdf"), makePdf(3));

@@ -10,7 +10,7 @@
 
 namespace softcatest {
 
-std::string makePdf(int pages)
+std::string makePdf(int pages, int rotate)
 {
     std::vector<std::string> objects;
     // 1 catalog, 2 pages, 3 font, then page and content pairs.
@@ -20,8 +20,9 @@ std::string makePdf(int pages)
     objects.push_back("<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>");
     objects.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
     for (int i = 0; i < pages; ++i) {
-        objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /Font << /F1 3 0 R >> >> "
-                          "/Contents " + std::to_string(5 + 2 * i) + " 0 R >>");
+        const std::string turn = rotate ? " /Rotate " + std::to_string(rotate) : std::string();
+        objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842]" + turn +
+                          " /Resources << /Font << /F1 3 0 R >> >> /Contents " + std::to_string(5 + 2 * i) + " 0 R >>");
         const std::string text = "BT /F1 24 Tf 72 760 Td (Page " + std::to_string(i + 1) + " of the bid) Tj ET";
         objects.push_back("<< /Length " + std::to_string(text.size()) + " >>\nstream\n" + text + "\nendstream");
     }

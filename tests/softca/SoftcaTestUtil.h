@@ -8,8 +8,9 @@
 
 namespace softcatest {
 
-// A PDF with the given number of A4 pages, each with a line of text, classic cross-reference table.
-std::string makePdf(int pages);
+// A PDF with the given number of A4 pages, each with a line of text, classic cross-reference table;
+// a turn other than 0 goes into each page's /Rotate.
+std::string makePdf(int pages, int rotate = 0);
 
 struct RunResult {
     int status = -1;

@@ -4,9 +4,24 @@
 
 namespace testsupport {
 
-ScriptedDialogs& ScriptedDialogs::expect(const std::string& textPart, platform::Reply reply)
+ScriptedDialogs& ScriptedDialogs::expect(const std::string& text, platform::Reply reply)
 {
-    expected_.push_back({textPart, reply});
+    expected_.push_back({text, false, reply, std::nullopt});
+    return *this;
+}
+
+ScriptedDialogs& ScriptedDialogs::expectPrefix(const std::string& prefix, platform::Reply reply)
+{
+    expected_.push_back({prefix, true, reply, std::nullopt});
+    return *this;
+}
+
+ScriptedDialogs& ScriptedDialogs::withCaption(const std::string& caption)
+{
+    if (expected_.empty())
+        ADD_FAILURE() << "withCaption without an expected box";
+    else
+        expected_.back().caption = caption;
     return *this;
 }
 
@@ -20,8 +35,12 @@ platform::Reply ScriptedDialogs::answer(const platform::MessageRequest& request)
     }
     Expected next = expected_.front();
     expected_.pop_front();
-    EXPECT_NE(request.text.find(next.textPart), std::string::npos)
-        << "message box \"" << request.text << "\" where \"" << next.textPart << "\" was expected";
+    if (next.prefix)
+        EXPECT_EQ(request.text.compare(0, next.text.size(), next.text), 0)
+            << "message box \"" << request.text << "\" where one starting \"" << next.text << "\" was expected";
+    else
+        EXPECT_EQ(request.text, next.text) << "message box text";
+    if (next.caption) EXPECT_EQ(request.caption, *next.caption) << "caption of \"" << request.text << "\"";
     return next.reply;
 }
 

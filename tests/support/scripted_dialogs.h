@@ -1,10 +1,11 @@
 #pragma once
-// A message-box answerer for tests: each box must match the next expected one
-// (its text contains the expected part), else the test fails.
+// A message-box answerer for tests: each box must match the next expected one (its
+// whole text, or its start where a test asks for a prefix), else the test fails.
 #include "platform/dialogs.h"
 
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,8 +13,12 @@ namespace testsupport {
 
 class ScriptedDialogs : public platform::MessageAnswerer {
 public:
-    // Expects a box whose text contains textPart, and answers it with reply.
-    ScriptedDialogs& expect(const std::string& textPart, platform::Reply reply = platform::Reply::Ok);
+    // Expects a box with exactly this text, and answers it with reply.
+    ScriptedDialogs& expect(const std::string& text, platform::Reply reply = platform::Reply::Ok);
+    // Expects a box whose text starts with the prefix (for texts with a varying tail).
+    ScriptedDialogs& expectPrefix(const std::string& prefix, platform::Reply reply = platform::Reply::Ok);
+    // The box expected last must also carry this caption.
+    ScriptedDialogs& withCaption(const std::string& caption);
     platform::Reply answer(const platform::MessageRequest& request) override;
 
     // Every box shown so far.
@@ -23,8 +28,10 @@ public:
 
 private:
     struct Expected {
-        std::string textPart;
-        platform::Reply reply;
+        std::string text;
+        bool prefix = false;
+        platform::Reply reply = platform::Reply::Ok;
+        std::optional<std::string> caption;
     };
     std::deque<Expected> expected_;
     std::vector<platform::MessageRequest> shown_;

@@ -237,18 +237,18 @@ TEST_P(RefusedArchiveTest, LeavesFolderUnchanged)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RefusedArchiveTest,
-    ::testing::Values(RefusedCase{"other-key", MsgSignatureInvalid, true},
-                      RefusedCase{"altered-archive", MsgSignatureInvalid, true},
-                      RefusedCase{"garbage-signature", MsgSignatureInvalid, true},
-                      RefusedCase{"no-signature", MsgSignatureMissing, true},
-                      RefusedCase{"no-key", MsgKeyUnavailable, true},
-                      RefusedCase{"truncated", MsgUnpackFailed, false},
-                      RefusedCase{"dot-dot", MsgUnpackFailed, false},
-                      RefusedCase{"backslash-dot-dot", MsgUnpackFailed, false},
-                      RefusedCase{"absolute", MsgUnpackFailed, false},
-                      RefusedCase{"bad-crc", MsgUnpackFailed, false},
-                      RefusedCase{"file-over-folder", MsgUnpackFailed, false},
-                      RefusedCase{"working-folder-name", MsgUnpackFailed, false}),
+    ::testing::Values(RefusedCase{"other-key", "升级文件签名验证失败，升级文件未安装！", true},
+                      RefusedCase{"altered-archive", "升级文件签名验证失败，升级文件未安装！", true},
+                      RefusedCase{"garbage-signature", "升级文件签名验证失败，升级文件未安装！", true},
+                      RefusedCase{"no-signature", "未能取得升级文件的签名，升级文件未安装！", true},
+                      RefusedCase{"no-key", "缺少升级验证公钥 update-key.pem，升级文件未安装！", true},
+                      RefusedCase{"truncated", "解压升级文件失败！", false},
+                      RefusedCase{"dot-dot", "解压升级文件失败！", false},
+                      RefusedCase{"backslash-dot-dot", "解压升级文件失败！", false},
+                      RefusedCase{"absolute", "解压升级文件失败！", false},
+                      RefusedCase{"bad-crc", "解压升级文件失败！", false},
+                      RefusedCase{"file-over-folder", "解压升级文件失败！", false},
+                      RefusedCase{"working-folder-name", "解压升级文件失败！", false}),
     [](const auto& info) {
         std::string n = info.param.name;
         for (auto& ch : n)
@@ -280,7 +280,7 @@ TEST_F(UpdaterTest, FailedDownloadShowsMessageAndCanBeRetried)
 {
     writeUrl(server.url("update.zip") + "\r\n");
     testsupport::ScopedDialogs dialogs;
-    dialogs->expect(MsgDownloadFailed);
+    dialogs->expectPrefix("下载升级文件失败！\r\n");  // the reason follows
     TUpFrm form;
     form.show();
     pressAndWait(form);
@@ -305,7 +305,7 @@ TEST_F(UpdaterTest, OnlyHttpAddressesAreDownloaded)
         SCOPED_TRACE(url);
         writeUrl(url + "\r\n");
         testsupport::ScopedDialogs dialogs;
-        dialogs->expect(MsgBadAddress);
+        dialogs->expect("升级地址无效，只能从 http 或 https 地址下载升级文件。");
         TUpFrm form;
         form.show();
         form.Button1->click();

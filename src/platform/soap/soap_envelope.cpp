@@ -10,7 +10,8 @@ namespace platform::soap {
 
 namespace {
 
-// Decodes one UTF-8 sequence at s[i]; returns the code point, or -1 when malformed.
+// Decodes one UTF-8 sequence at s[i]; returns the code point, or -1 when malformed
+// (overlong forms, surrogates and values above U+10FFFF included).
 long decodeUtf8(std::string_view s, size_t& i)
 {
     const auto b = static_cast<unsigned char>(s[i]);
@@ -27,6 +28,9 @@ long decodeUtf8(std::string_view s, size_t& i)
         if ((c & 0xC0) != 0x80) return -1;
         cp = (cp << 6) | (c & 0x3F);
     }
+    // Only the shortest form of a scalar value is UTF-8.
+    static const long least[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (cp < least[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return -1;
     i += len;
     return cp;
 }

@@ -1,5 +1,7 @@
 #include "shell/windows/SyssetForm.h"
 
+#include "platform/codec.h"
+#include "platform/dialogs.h"
 #include "platform/guard.h"
 #include "platform/program_folder.h"
 #include "platform/text_file.h"
@@ -48,6 +50,13 @@ void TSyssetForm::FormShow()
 void TSyssetForm::Button1Click()
 {
     const std::filesystem::path folder = ShellTreeView1->selectedFolder();
+    // "PathConfig.cfg" is CP936: a folder it cannot hold would come back as another path.
+    const std::string lacking = platform::firstCharacterCp936Lacks(folder.string());
+    if (!lacking.empty()) {
+        platform::showMessage("所选文件夹的路径中含有字符“" + lacking +
+                              "”，保存路径的配置文件无法记录这个字符，请选择路径中没有这个字符的文件夹！");
+        return;
+    }
     DM->BidStorePath = folder;
     platform::writeLines(pathConfigFile(), {folder.string(), CheckBox1->isChecked() ? "true" : "false"});
     accept();

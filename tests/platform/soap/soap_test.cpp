@@ -145,6 +145,35 @@ TEST(SoapRequest, RefusesTextXmlCannotCarryWithoutEchoingIt)
     }
 }
 
+TEST(SoapRequest, RefusesEveryFormThatIsNotUtf8)
+{
+    struct Case {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"overlong CR", "a\xC0\x8D"},          {"overlong <", "\xC0\xBC"},
+        {"overlong A", "\xC1\x81"},             {"overlong 3 bytes", "\xE0\x80\xBC"},
+        {"overlong slash 3", "\xE0\x80\xAF"},  {"overlong 4 bytes", "\xF0\x80\x80\xBC"},
+        {"overlong U+FFFF", "\xF0\x8F\xBF\xBF"}, {"surrogate", "\xED\xA0\x80"},
+        {"above U+10FFFF", "\xF4\x90\x80\x80"}, {"F5 lead", "\xF5\x80\x80\x80"},
+        {"lone continuation", "\x80"},           {"cut short", "\xE4\xB8"},
+        {"GBK text", "\xB6\xAB\xBA\xA3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            buildRequest("urn:x", "op", {{"arg1", c.bytes}});
+            ADD_FAILURE() << "accepted";
+        } catch (const SoapError& e) {
+            EXPECT_EQ(e.kind(), SoapErrorKind::Request);
+            EXPECT_STREQ(e.what(), "SOAP request: a parameter is not UTF-8 text");
+        }
+    }
+    // The shortest forms at each length's edges pass.
+    const std::string edges = "\x7F\xC2\x80\xDF\xBF\xE0\xA0\x80\xED\x9F\xBF\xEE\x80\x80\xF0\x90\x80\x80\xF4\x8F\xBF\xBD";
+    EXPECT_NE(buildRequest("urn:x", "op", {{"a", edges}}).find("<a>" + edges + "</a>"), std::string::npos);
+}
+
 TEST(SoapRequest, NoAddressIsAnError)
 {
     THTTPRIO rio;
