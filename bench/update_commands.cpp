@@ -1,8 +1,13 @@
 #include "command_table.h"
 
-#include "updater/UpdateInstaller.h"
-#include "updater/UpdateSignature.h"
+#include "update_kill_loop.h"
+#include "updater/install/UpdateInstaller.h"
+#include "updater/install/UpdateManifest.h"
+#include "updater/install/UpdateSignature.h"
+#include "zip/folderzip/FolderZip.h"
 
+#include <charconv>
+#include <chrono>
 #include <fstream>
 #include <iostream>
 
@@ -10,25 +15,58 @@ namespace bench {
 
 namespace {
 
+namespace fs = std::filesystem;
+
+int writeSignature(const fs::path& key, const fs::path& archive)
+{
+    const std::string sig = updater::signArchive(key, archive);
+    const fs::path out = archive.string() + ".sig";
+    std::ofstream f(out, std::ios::binary | std::ios::trunc);
+    f.write(sig.data(), std::streamsize(sig.size()));
+    if (!f.flush()) {
+        std::cerr << "cannot write " << out << "\n";
+        return 1;
+    }
+    std::cout << out.string() << "\n";
+    return 0;
+}
+
 int signUpdate(const Args& args)
 {
     if (args.size() != 2) {
         std::cerr << "usage: sign-update KEY ARCHIVE\n";
         return 2;
     }
-    const std::filesystem::path archive = args[1];
-    const std::string sig = updater::signArchive(args[0], archive);
-    const std::filesystem::path out = archive.string() + ".sig";
-    {
-        std::ofstream f(out, std::ios::binary | std::ios::trunc);
-        f.write(sig.data(), std::streamsize(sig.size()));
-        if (!f.flush()) {
-            std::cerr << "cannot write " << out << "\n";
-            return 1;
-        }
+    return writeSignature(args[0], args[1]);
+}
+
+// The release tool: the folder's files and the manifest into one archive, then its signature.
+int packUpdate(const Args& args)
+{
+    int version = 0;
+    if (args.size() != 4 ||
+        std::from_chars(args[1].data(), args[1].data() + args[1].size(), version).ec != std::errc()) {
+        std::cerr << "usage: pack-update KEY VERSION FOLDER ARCHIVE\n";
+        return 2;
     }
-    std::cout << out.string() << "\n";
-    return 0;
+    const fs::path folder = args[2];
+    const fs::path archive = args[3];
+    if (fs::exists(folder / updater::ManifestEntryName)) {
+        std::cerr << "the folder already holds " << updater::ManifestEntryName << "\n";
+        return 2;
+    }
+    {
+        std::ofstream m(folder / updater::ManifestEntryName, std::ios::binary | std::ios::trunc);
+        m << updater::manifestText(version);
+    }
+    try {
+        ZipDirectoryContents(archive, folder);
+    } catch (const std::exception&) {
+        fs::remove(folder / updater::ManifestEntryName);
+        throw;
+    }
+    fs::remove(folder / updater::ManifestEntryName);
+    return writeSignature(args[0], archive);
 }
 
 int verifyUpdate(const Args& args)
@@ -37,11 +75,13 @@ int verifyUpdate(const Args& args)
         std::cerr << "usage: verify-update PUBLIC-KEY ARCHIVE [SIGNATURE]\n";
         return 2;
     }
-    const std::filesystem::path archive = args[1];
-    const std::filesystem::path sigFile = args.size() == 3 ? std::filesystem::path(args[2])
-                                                           : std::filesystem::path(archive.string() + ".sig");
+    const fs::path archive = args[1];
+    const fs::path sigFile = args.size() == 3 ? fs::path(args[2]) : fs::path(archive.string() + ".sig");
     std::ifstream f(sigFile, std::ios::binary);
     std::string sig((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    const auto manifest = updater::readManifest(archive);
+    if (manifest) std::cout << "manifest: " << manifest->client << " version " << manifest->version << "\n";
+    else std::cout << "manifest: none\n";
     switch (updater::verifyArchiveSignature(archive, sig, args[0])) {
     case updater::SignatureCheck::Valid: std::cout << "valid\n"; return 0;
     case updater::SignatureCheck::Missing: std::cout << "missing\n"; return 1;
@@ -52,13 +92,36 @@ int verifyUpdate(const Args& args)
     return 1;
 }
 
+double secondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The installation as the updater runs it (unpacking, syncing, journal, moves), timed next to
+// `unzip -qo` of the same archive into a fresh folder on the same file system.
 int installUpdate(const Args& args)
 {
     if (args.size() != 2) {
         std::cerr << "usage: install-update ARCHIVE CLIENT-FOLDER\n";
         return 2;
     }
-    updater::installUpdate(args[0], args[1]);
+    const fs::path archive = fs::absolute(args[0]);
+    const fs::path client = fs::absolute(args[1]);
+    const auto t0 = std::chrono::steady_clock::now();
+    updater::installUpdate(archive, client);
+    const double ours = secondsSince(t0);
+
+    const fs::path unzipFolder = client.parent_path() / (client.filename().string() + ".unzip-peer");
+    fs::remove_all(unzipFolder);
+    fs::create_directories(unzipFolder);
+    const auto t1 = std::chrono::steady_clock::now();
+    const int rc = runProgram({"unzip", "-qo", archive.string(), "-d", unzipFolder.string()});
+    const double peer = secondsSince(t1);
+    fs::remove_all(unzipFolder);
+
+    std::cout << "install-update: " << ours << " s (unpack, fsync of every file, journal, moves)\n";
+    if (rc == 0) std::cout << "unzip -qo: " << peer << " s\n";
+    else std::cout << "unzip -qo: failed (exit " << rc << ")\n";
     return 0;
 }
 
@@ -67,8 +130,10 @@ int installUpdate(const Args& args)
 void addUpdateCommands(std::vector<Command>& table)
 {
     table.push_back({"sign-update", "KEY ARCHIVE  (writes ARCHIVE.sig; KEY: unencrypted PEM, EC P-256)", signUpdate});
+    table.push_back({"pack-update", "KEY VERSION FOLDER ARCHIVE  (archive with its manifest, and ARCHIVE.sig)", packUpdate});
     table.push_back({"verify-update", "PUBLIC-KEY ARCHIVE [SIGNATURE]", verifyUpdate});
-    table.push_back({"install-update", "ARCHIVE CLIENT-FOLDER  (unsigned: for measurements only)", installUpdate});
+    table.push_back({"install-update", "ARCHIVE CLIENT-FOLDER  (unsigned: for measurements only; times unzip -qo too)", installUpdate});
+    table.push_back({"update-kill-loop", "ARCHIVE CLIENT-FOLDER RUNS  (kills installations at random moments)", updateKillLoop});
 }
 
 }  // namespace bench
