@@ -329,6 +329,8 @@ void TLoginForm::FormShow()
         ServiceIpExit();
     else
         edtUserName->setEnabled(false);
+    // The check ended the program (a newer version): nothing more is prepared.
+    if (platform::AppControl::instance().quitRequested()) return;
 
     DM->HrptServiceVersion.clear();
     if (!HrptFrame) {
