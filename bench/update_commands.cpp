@@ -10,6 +10,7 @@
 #include <chrono>
 #include <fstream>
 #include <iostream>
+#include <string_view>
 
 namespace bench {
 
@@ -108,20 +109,36 @@ int installUpdate(const Args& args)
     const fs::path archive = fs::absolute(args[0]);
     const fs::path client = fs::absolute(args[1]);
     const auto t0 = std::chrono::steady_clock::now();
-    updater::installUpdate(archive, client);
+    // When the first step of each kind came: "journal" ends the unpacking and syncing.
+    std::vector<std::pair<std::string, double>> firsts;
+    updater::InstallHooks hooks;
+    hooks.step = [&](const char* what) {
+        for (const auto& f : firsts)
+            if (f.first == what) return;
+        firsts.emplace_back(what, secondsSince(t0));
+    };
+    updater::installUpdate(archive, client, hooks);
     const double ours = secondsSince(t0);
 
+    // The peer twice: into an empty folder, and over the client just installed (replacing every
+    // file, as an update over an existing client does).
     const fs::path unzipFolder = client.parent_path() / (client.filename().string() + ".unzip-peer");
     fs::remove_all(unzipFolder);
     fs::create_directories(unzipFolder);
     const auto t1 = std::chrono::steady_clock::now();
-    const int rc = runProgram({"unzip", "-qo", archive.string(), "-d", unzipFolder.string()});
-    const double peer = secondsSince(t1);
+    const int rcEmpty = runProgram({"unzip", "-qo", archive.string(), "-d", unzipFolder.string()});
+    const double peerEmpty = secondsSince(t1);
     fs::remove_all(unzipFolder);
+    const auto t2 = std::chrono::steady_clock::now();
+    const int rcOver = runProgram({"unzip", "-qo", archive.string(), "-d", client.string()});
+    const double peerOver = secondsSince(t2);
+    fs::remove(client / updater::ManifestEntryName);
 
-    std::cout << "install-update: " << ours << " s (unpack, fsync of every file, journal, moves)\n";
-    if (rc == 0) std::cout << "unzip -qo: " << peer << " s\n";
-    else std::cout << "unzip -qo: failed (exit " << rc << ")\n";
+    std::cout << "install-update: " << ours << " s (unpack, fsync of every file, journal, moves, clean-up)\n";
+    for (const auto& [what, at] : firsts) std::cout << "  first " << what << " after " << at << " s\n";
+    std::cout << "unzip -qo into an empty folder: " << (rcEmpty == 0 ? std::to_string(peerEmpty) + " s" : "failed")
+              << "\n";
+    std::cout << "unzip -qo over the client: " << (rcOver == 0 ? std::to_string(peerOver) + " s" : "failed") << "\n";
     return 0;
 }
 
