@@ -126,6 +126,25 @@ TEST(SimFiles, ServesTheDownloadFolderOnly)
     }
 }
 
+// Large archives are streamed in blocks, not read into memory first; the bytes arrive whole.
+TEST(SimFiles, StreamsLargeFilesWhole)
+{
+    testsupport::TempDir dir;
+    std::string bytes(3 * 1048576 + 17, '\0');
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = char((i * 2654435761u) >> 13);
+    testsupport::writeFile(dir / "files" / "update.zip", bytes);
+    sim::SimOptions options;
+    options.filesDir = dir / "files";
+    sim::SimServer server(smallScenario(), options);
+    server.start();
+    httplib::Client http("127.0.0.1", server.port());
+    auto res = http.Get("/platform/download/update.zip");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 200);
+    EXPECT_EQ(res->get_header_value("Content-Length"), std::to_string(bytes.size()));
+    EXPECT_TRUE(res->body == bytes);
+}
+
 // TLS with a throwaway CA made by the openssl tool.
 class SimTlsTest : public SimTest {
 protected:
