@@ -119,6 +119,10 @@ int installUpdate(const Args& args)
     };
     updater::installUpdate(archive, client, hooks);
     const double ours = secondsSince(t0);
+    // The old files were set aside; a start of the client deletes them on a thread of its own.
+    const auto tTrash = std::chrono::steady_clock::now();
+    updater::emptyTrash(client);
+    const double trash = secondsSince(tTrash);
 
     // The peer twice: into an empty folder, and over the client just installed (replacing every
     // file, as an update over an existing client does).
@@ -136,6 +140,7 @@ int installUpdate(const Args& args)
 
     std::cout << "install-update: " << ours << " s (unpack, fsync of every file, journal, moves, clean-up)\n";
     for (const auto& [what, at] : firsts) std::cout << "  first " << what << " after " << at << " s\n";
+    std::cout << "deleting the old files afterwards (off the critical path): " << trash << " s\n";
     std::cout << "unzip -qo into an empty folder: " << (rcEmpty == 0 ? std::to_string(peerEmpty) + " s" : "failed")
               << "\n";
     std::cout << "unzip -qo over the client: " << (rcOver == 0 ? std::to_string(peerOver) + " s" : "failed") << "\n";

@@ -38,7 +38,8 @@ FolderPrint fingerprint(const fs::path& root)
     FolderPrint out;
     for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
         const std::string rel = fs::relative(it->path(), root).generic_string();
-        if (rel.rfind(".vessoly.lock", 0) == 0 || rel.rfind("log", 0) == 0) continue;
+        if (rel.rfind(".vessoly.lock", 0) == 0 || rel.rfind("log", 0) == 0 || rel.rfind(".update-trash", 0) == 0)
+            continue;
         if (!it->is_regular_file()) continue;
         Print p;
         p.size = it->file_size();

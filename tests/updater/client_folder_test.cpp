@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <thread>
 
 using testsupport::readFile;
 using testsupport::writeFile;
@@ -111,6 +112,12 @@ TEST(InstallJournal, WorkingFoldersWithoutAJournalAreRemoved)
     EXPECT_EQ(updater::finishInterruptedInstall(dir.path()), updater::Recovery::NothingToDo);
     EXPECT_FALSE(fs::exists(dir / updater::StagingFolderName));
     EXPECT_FALSE(fs::exists(dir / updater::BackupFolderName));
+    // The old files are only set aside at once; a start deletes them on a thread of its own.
+    EXPECT_TRUE(fs::exists(dir / updater::TrashFolderName / "x"));
+    const auto hold = updater::holdFolderAsClient(dir.path(), 0ms);
+    for (int i = 0; i < 500 && fs::exists(dir / updater::TrashFolderName); ++i)
+        std::this_thread::sleep_for(10ms);
+    EXPECT_FALSE(fs::exists(dir / updater::TrashFolderName));
 }
 
 }  // namespace

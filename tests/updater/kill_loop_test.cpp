@@ -27,7 +27,8 @@ namespace {
 
 const fs::path BinDir = VESSOLY_BIN_DIR;
 const fs::path ProbeProgram = fs::path(VESSOLY_TESTS_DIR) / "update_install_probe";
-const std::vector<std::string> NotCompared = {".vessoly.lock", "log"};
+// The lock, the updater's log, and the old files set aside after a finished installation.
+const std::vector<std::string> NotCompared = {".vessoly.lock", "log", ".update-trash"};
 
 pid_t spawn(const std::vector<std::string>& argv)
 {

@@ -2,6 +2,8 @@
 
 #include "platform/atomic_file.h"
 
+#include <thread>
+
 namespace updater {
 
 using platform::FileLock;
@@ -14,6 +16,10 @@ void repairClientFolder(const std::filesystem::path& clientFolder, ClientFolderH
         hold.repairError = e.what();
     }
     for (const char* sub : {"", "data", "upgrading"}) platform::removeAtomicWriteLeftovers(clientFolder / sub);
+    // The old files of the last installation go while the program starts up; whatever a cut-off
+    // deletion leaves, a later start removes.
+    if (std::filesystem::exists(clientFolder / TrashFolderName))
+        std::thread([clientFolder] { emptyTrash(clientFolder); }).detach();
 }
 
 ClientFolderHold holdFolderAsClient(const std::filesystem::path& clientFolder, std::chrono::milliseconds wait)

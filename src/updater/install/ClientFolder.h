@@ -35,7 +35,8 @@ ClientFolderHold holdFolderAsClient(const std::filesystem::path& clientFolder, s
 ClientFolderHold holdFolderAsUpdater(const std::filesystem::path& clientFolder, std::chrono::milliseconds wait);
 
 // Finishes or undoes a cut-off installation and removes leftovers of cut-off writes in the
-// client folder, its data folder and the updater's folder. Call only while holding it alone.
+// client folder, its data folder and the updater's folder; empties the trash on a thread of its
+// own. Call only while holding it alone.
 void repairClientFolder(const std::filesystem::path& clientFolder, ClientFolderHold& hold);
 
 }  // namespace updater

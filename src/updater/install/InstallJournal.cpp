@@ -223,6 +223,8 @@ void rollBack(const fs::path& clientFolder, const Journal& journal, const StepHo
         std::error_code ec;
         fs::remove(clientFolder / *it, ec);  // only when empty
     }
+    // Every old file is back in place: the backup holds nothing but its folders now.
+    removeQuietly(backupRoot);
 }
 
 void closeJournal(const fs::path& clientFolder, const Journal& journal, const StepHook& hook)
@@ -237,8 +239,22 @@ void closeJournal(const fs::path& clientFolder, const Journal& journal, const St
     if (::unlink(file.c_str()) != 0 && errno != ENOENT) failErrno("cannot remove", file);
     syncPath(clientFolder);
     step(hook, "remove working folders");
-    removeQuietly(clientFolder / BackupFolderName);
+    discardWorkingFolders(clientFolder);
+}
+
+void discardWorkingFolders(const fs::path& clientFolder)
+{
     removeQuietly(clientFolder / StagingFolderName);
+    const fs::path backup = clientFolder / BackupFolderName;
+    if (!present(backup)) return;
+    const fs::path trash = clientFolder / TrashFolderName;
+    if (present(trash)) removeQuietly(trash);
+    if (::rename(backup.c_str(), trash.c_str()) != 0) removeQuietly(backup);
+}
+
+void emptyTrash(const fs::path& clientFolder)
+{
+    removeQuietly(clientFolder / TrashFolderName);
 }
 
 Recovery finishInterruptedInstall(const fs::path& clientFolder, const StepHook& hook)
@@ -247,8 +263,7 @@ Recovery finishInterruptedInstall(const fs::path& clientFolder, const StepHook& 
     if (!journal) {
         // Without a journal nothing needs the working folders: an installation never started
         // moving files, or it was complete.
-        removeQuietly(clientFolder / BackupFolderName);
-        removeQuietly(clientFolder / StagingFolderName);
+        discardWorkingFolders(clientFolder);
         return Recovery::NothingToDo;
     }
     if (journal->phase == Journal::Phase::Install) {

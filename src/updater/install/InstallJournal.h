@@ -22,6 +22,8 @@ namespace updater {
 inline constexpr const char* StagingFolderName = ".update-staging";
 inline constexpr const char* BackupFolderName = ".update-backup";
 inline constexpr const char* JournalFileName = ".update-journal";
+// The old files of a finished installation, no longer needed; emptied off the critical path.
+inline constexpr const char* TrashFolderName = ".update-trash";
 
 class InstallError : public std::runtime_error {
 public:
@@ -54,7 +56,8 @@ std::optional<Journal> readJournal(const std::filesystem::path& clientFolder);
 void rollForward(const std::filesystem::path& clientFolder, const Journal& journal, const StepHook& step = {});
 // Puts every old file back and removes the new ones and the folders created. Throws InstallError.
 void rollBack(const std::filesystem::path& clientFolder, const Journal& journal, const StepHook& step = {});
-// Syncs the folders the installation touched, removes the journal, then the working folders.
+// Syncs the folders the installation touched, removes the journal, then the working folders
+// (the backup becomes the trash).
 void closeJournal(const std::filesystem::path& clientFolder, const Journal& journal, const StepHook& step = {});
 
 enum class Recovery { NothingToDo, Finished, RolledBack };
@@ -62,6 +65,12 @@ enum class Recovery { NothingToDo, Finished, RolledBack };
 // installation that was cut off, or undoes it when it cannot be finished; removes working
 // folders that no journal needs. Throws InstallError when neither works (the folders stay).
 Recovery finishInterruptedInstall(const std::filesystem::path& clientFolder, const StepHook& step = {});
+
+// With no journal: removes the staging folder and turns the backup into the trash (a rename;
+// deleting a large old client takes seconds).
+void discardWorkingFolders(const std::filesystem::path& clientFolder);
+// Deletes the trash.
+void emptyTrash(const std::filesystem::path& clientFolder);
 
 // Syncs a file or a folder to disk; throws InstallError.
 void syncPath(const std::filesystem::path& path);

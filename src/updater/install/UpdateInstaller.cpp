@@ -93,7 +93,7 @@ unsigned creationMask()
 bool isWorkingName(const std::string& topLevelName)
 {
     return topLevelName == StagingFolderName || topLevelName == BackupFolderName ||
-           topLevelName == JournalFileName || topLevelName == ClientLockFileName;
+           topLevelName == JournalFileName || topLevelName == TrashFolderName || topLevelName == ClientLockFileName;
 }
 
 bool isClientProgram(const std::string& relativeName)
@@ -189,8 +189,8 @@ void installUpdate(const fs::path& archive, const fs::path& clientFolderGiven, c
     const EntryModes modes = inspectUpdateArchive(archive);
     const fs::path staging = clientFolder / StagingFolderName;
     // No journal: nothing needs what an earlier attempt left.
-    removeQuietly(staging);
-    removeQuietly(clientFolder / BackupFolderName);
+    discardWorkingFolders(clientFolder);
+    emptyTrash(clientFolder);
     struct StagingCleanup {
         fs::path path;
         bool keep = false;
