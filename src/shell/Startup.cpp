@@ -72,6 +72,7 @@ int RunClient(int argc, char** argv)
         platform::showMessage(MsgUpdaterRunning);
         return 1;
     }
+    if (!hold.repairError.empty()) platform::showMessage(MsgRepairFailed);
     application.setQuitOnLastWindowClosed(true);
     // The CA vendors' controls are those of the software CA device.
     softca::installAsVendorControls();

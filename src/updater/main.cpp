@@ -23,7 +23,10 @@ int main(int argc, char** argv)
         platform::showMessage(MsgClientRunning);
         return 1;
     }
-    if (!hold.repairError.empty()) updater::writeUpdaterLog(clientFolder, "repair failed: " + hold.repairError);
+    if (!hold.repairError.empty()) {
+        updater::writeUpdaterLog(clientFolder, "repair failed: " + hold.repairError);
+        platform::showMessage(MsgRepairFailed);
+    }
 
     TUpFrm form;
     form.setFolderHold(std::move(hold));

@@ -14,6 +14,7 @@ inline constexpr const char* MsgVersionMismatch = "升级文件的版本与服�
 inline constexpr const char* MsgNotNewer = "升级文件的版本不比当前客户端新，升级文件未安装！";
 inline constexpr const char* MsgClientRunning = "客户端仍在运行，请退出客户端后再升级！";
 inline constexpr const char* MsgUpdaterRunning = "正在升级客户端，请等升级完成后再启动！";
+inline constexpr const char* MsgRepairFailed = "上次升级未能完成，也无法自动恢复，客户端文件可能不完整，请重新升级或重新安装客户端！";
 
 // What the updater window shows while it works.
 inline constexpr const char* StateVerifying = "正在校验升级文件…";
