@@ -38,8 +38,11 @@ FolderPrint fingerprint(const fs::path& root)
     FolderPrint out;
     for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
         const std::string rel = fs::relative(it->path(), root).generic_string();
-        if (rel.rfind(".vessoly.lock", 0) == 0 || rel.rfind("log", 0) == 0 || rel.rfind(".update-trash", 0) == 0)
+        if (rel == updater::TrashFolderName) {
+            it.disable_recursion_pending();  // emptied by a thread of the client start meanwhile
             continue;
+        }
+        if (rel.rfind(".vessoly.lock", 0) == 0 || rel.rfind("log", 0) == 0) continue;
         if (!it->is_regular_file()) continue;
         Print p;
         p.size = it->file_size();
@@ -173,8 +176,10 @@ int updateKillLoop(const Args& args)
             pid = startInstall(archive, client, at(random));
         }
         waitFor(pid);
-        // What a start of the client does first.
+        // What a start of the client does first; its thread that empties the trash is waited for
+        // before the next run resets the folder.
         auto hold = updater::holdFolderAsClient(client, std::chrono::seconds(10));
+        while (fs::exists(client / updater::TrashFolderName)) updater::emptyTrash(client);
         const FolderPrint now = fingerprint(client);
         const bool leftovers = fs::exists(client / updater::JournalFileName) ||
                                fs::exists(client / updater::StagingFolderName) ||

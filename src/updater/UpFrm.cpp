@@ -37,22 +37,6 @@ QString qs(const char* text)
     return QString::fromUtf8(text);
 }
 
-}  // namespace
-
-// Bytes as megabytes with one decimal, "13.2 MB".
-std::string megabytes(long long bytes)
-{
-    const long long tenths = (std::max<long long>(bytes, 0) * 10 + (1 << 19)) / (1 << 20);
-    char buf[32];
-    auto r = std::to_chars(buf, buf + sizeof buf, tenths / 10);
-    std::string out(buf, r.ptr);
-    out += '.';
-    out += char('0' + tenths % 10);
-    return out + " MB";
-}
-
-namespace {
-
 std::optional<int> versionNumber(const std::string& text)
 {
     int v = 0;
@@ -69,6 +53,18 @@ void removeIfExists(const fs::path& p)
 }
 
 }  // namespace
+
+// Bytes as megabytes with one decimal, "13.2 MB".
+std::string megabytes(long long bytes)
+{
+    const long long tenths = (std::max<long long>(bytes, 0) * 10 + (1 << 19)) / (1 << 20);
+    char buf[32];
+    auto r = std::to_chars(buf, buf + sizeof buf, tenths / 10);
+    std::string out(buf, r.ptr);
+    out += '.';
+    out += char('0' + tenths % 10);
+    return out + " MB";
+}
 
 fs::path clientFolderOf(const fs::path& programFolder)
 {
