@@ -13,7 +13,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
+#include <memory>
 #include <regex>
 #include <sstream>
 #include <stdexcept>
@@ -270,16 +272,24 @@ void SimServer::routes()
 
     server_->Get(ctx + "/download/([^/]+)", [this](const httplib::Request& req, httplib::Response& res) {
         const std::string name = req.matches[1];
-        std::ifstream in;
         std::error_code ec;
         const bool plainName = name != "." && name != ".." && name.find_first_of("/\\") == std::string::npos;
-        if (!options_.filesDir.empty() && plainName &&
-            std::filesystem::is_regular_file(options_.filesDir / name, ec))
-            in.open(options_.filesDir / name, std::ios::binary);
-        if (in.is_open() && in) {
-            std::stringstream bytes;
-            bytes << in.rdbuf();
-            res.set_content(bytes.str(), "application/octet-stream");
+        const std::filesystem::path file = options_.filesDir / name;
+        auto in = std::make_shared<std::ifstream>();
+        if (!options_.filesDir.empty() && plainName && std::filesystem::is_regular_file(file, ec))
+            in->open(file, std::ios::binary);
+        const auto size = in->is_open() ? std::filesystem::file_size(file, ec) : 0;
+        if (in->is_open() && *in && !ec) {
+            // Streamed in blocks: update archives may be larger than the memory one wants to spend.
+            res.set_content_provider(size_t(size), "application/octet-stream",
+                                     [in](size_t offset, size_t length, httplib::DataSink& sink) {
+                                         std::vector<char> block(std::min<size_t>(length, 1 << 20));
+                                         in->seekg(std::streamoff(offset));
+                                         in->read(block.data(), std::streamsize(block.size()));
+                                         const auto got = in->gcount();
+                                         if (got <= 0) return false;
+                                         return sink.write(block.data(), size_t(got));
+                                     });
             res.status = 200;
         } else {
             res.status = 404;

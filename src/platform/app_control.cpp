@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDialog>
+#include <QEventLoop>
 #include <QPointer>
 #include <QThread>
 #include <QTimer>
@@ -52,13 +53,26 @@ int AppControl::exec()
 int AppControl::execModal(QDialog& dialog)
 {
     if (quitRequested_) return QDialog::Rejected;
+    // Our own modal loop instead of QDialog::exec: a quit asked while the window is being shown
+    // (its show handler checks the server) happens before any loop runs, and must still end it.
     QPointer<QDialog> guard(&dialog);
-    auto connection = connect(this, &AppControl::quitting, &dialog, [guard] {
-        if (guard) guard->reject();
-    });
-    const int result = dialog.exec();
-    disconnect(connection);
-    return quitRequested_ ? int(QDialog::Rejected) : result;
+    dialog.setAttribute(Qt::WA_ShowModal, true);
+    dialog.setResult(0);
+    dialog.show();
+    if (quitRequested_ || !guard) {
+        if (guard) guard->hide();
+        return QDialog::Rejected;
+    }
+    if (!dialog.isVisible()) return dialog.result();  // closed while being shown
+    QEventLoop loop;
+    auto finished = connect(&dialog, &QDialog::finished, &loop, [&loop] { loop.exit(0); });
+    auto quitting = connect(this, &AppControl::quitting, &loop, [&loop] { loop.exit(0); });
+    loop.exec(QEventLoop::DialogExec);
+    disconnect(finished);
+    disconnect(quitting);
+    if (!guard) return QDialog::Rejected;
+    if (guard->isVisible()) guard->hide();
+    return quitRequested_ ? int(QDialog::Rejected) : guard->result();
 }
 
 void AppControl::resetForTesting()

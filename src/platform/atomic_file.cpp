@@ -12,6 +12,9 @@
 namespace platform {
 
 namespace {
+constexpr const char* TempMarker = ".tmp";
+constexpr size_t TempRandomLength = 6;  // the XXXXXX of mkstemp
+
 [[noreturn]] void fail(const std::string& what, const std::filesystem::path& p)
 {
     throw std::runtime_error(what + " " + p.string() + ": " + std::strerror(errno));
@@ -22,7 +25,7 @@ AtomicFileWriter::AtomicFileWriter(const std::filesystem::path& target) : target
 {
     auto dir = target.parent_path();
     if (dir.empty()) dir = ".";
-    std::string pattern = (dir / ("." + target.filename().string() + ".tmpXXXXXX")).string();
+    std::string pattern = (dir / ("." + target.filename().string() + TempMarker + "XXXXXX")).string();
     fd_ = mkstemp(pattern.data());
     if (fd_ < 0) fail("cannot create a file beside", target);
     temp_ = pattern;
@@ -53,6 +56,34 @@ void AtomicFileWriter::commit()
     fd_ = -1;
     if (rename(temp_.c_str(), target_.c_str()) != 0) fail("cannot replace", target_);
     committed_ = true;
+}
+
+bool isAtomicWriteLeftoverName(const std::string& name)
+{
+    const size_t marker = std::strlen(TempMarker);
+    // "." + at least one character of the target's name + ".tmp" + six random characters.
+    if (name.size() < 2 + marker + TempRandomLength || name[0] != '.') return false;
+    const size_t at = name.size() - TempRandomLength - marker;
+    if (name.compare(at, marker, TempMarker) != 0) return false;
+    for (size_t i = name.size() - TempRandomLength; i < name.size(); ++i) {
+        const char c = name[i];
+        const bool alnum = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        if (!alnum) return false;
+    }
+    return true;
+}
+
+int removeAtomicWriteLeftovers(const std::filesystem::path& folder)
+{
+    int removed = 0;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code typeError;
+        if (!it->is_regular_file(typeError) || it->is_symlink(typeError)) continue;
+        if (!isAtomicWriteLeftoverName(it->path().filename().string())) continue;
+        if (unlink(it->path().c_str()) == 0) ++removed;
+    }
+    return removed;
 }
 
 void writeFileAtomic(const std::filesystem::path& path, std::string_view bytes)

@@ -2,6 +2,7 @@
 // State files are written to a temporary name beside the target and renamed over it.
 #include <cstdio>
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 namespace platform {
@@ -29,5 +30,11 @@ private:
     int fd_ = -1;
     bool committed_ = false;
 };
+
+// True for the name of a temporary that AtomicFileWriter makes (".NAME.tmpXXXXXX").
+bool isAtomicWriteLeftoverName(const std::string& fileName);
+// Removes such temporaries left in folder (not below it) by a write that was cut off; call it
+// only while no other instance can be writing there. Returns how many were removed.
+int removeAtomicWriteLeftovers(const std::filesystem::path& folder);
 
 }  // namespace platform

@@ -331,6 +331,8 @@ void TLoginForm::FormShow()
         ServiceIpExit();
     else
         edtUserName->setEnabled(false);
+    // The check ended the program (a newer version): nothing more is prepared.
+    if (platform::AppControl::instance().quitRequested()) return;
 
     DM->HrptServiceVersion.clear();
     // Unguarded here: an error goes to the general error display and the window stays usable.
@@ -431,13 +433,16 @@ void TLoginForm::ServiceIpExit()
             serverVersion = serverVersionNumber(*version);
         }
 
-        platform::writeLines(inProgramFolder("update_url.ini"),
-                             {platform::jsonPathText(reply, "client.vessoly.url").value_or("")});
+        // A newer version is announced on line 1: the updater installs only that version.
+        std::vector<std::string> updateLines{platform::jsonPathText(reply, "client.vessoly.url").value_or("")};
+        if (ClientVersion < serverVersion) updateLines.push_back(std::to_string(serverVersion));
+        platform::writeLines(inProgramFolder("update_url.ini"), updateLines);
         writeLoginInfoLine1(address);
 
         if (ClientVersion < serverVersion) {
             const auto answer = platform::messageBox("请升级程序。选择“确认”立即升级！", "升级提示",
                                                      platform::Buttons::OkCancel, platform::Icon::Question);
+            // The updater waits until this client has ended (it holds the client folder's lock).
             if (answer == platform::Reply::Ok)
                 platform::startProgram(platform::programFolder() / "upgrading" / "upgrading", {});
             platform::AppControl::instance().quit(0);

@@ -1,6 +1,8 @@
 #pragma once
 // The login window: checks the server and the client version, then logs the supplier in
 // with an account or with the CA key; closes with OK after a successful login.
+#include "platform/client_version.h"
+
 #include <QDialog>
 #include <memory>
 #include <string>
@@ -21,7 +23,7 @@ class TLoginForm : public QDialog {
     Q_OBJECT
 public:
     // The client's own version.
-    static constexpr int ClientVersion = 36;
+    static constexpr int ClientVersion = platform::ClientVersionNumber;
 
     explicit TLoginForm(QWidget* parent = nullptr);
     ~TLoginForm() override;

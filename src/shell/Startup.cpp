@@ -1,13 +1,22 @@
 #include "shell/Startup.h"
 
 #include "platform/app_control.h"
+#include "platform/client_version.h"
+#include "platform/dialogs.h"
 #include "platform/guard.h"
+#include "platform/program_folder.h"
 #include "services/DataModule.h"
 #include "shell/windows/ExportBidForm.h"
 #include "shell/LoginForm.h"
 #include "softca/Controls.h"
+#include "updater/install/ClientFolder.h"
+#include "updater/install/UpdateMessages.h"
 #include "workspace/MainFrm.h"
 #include "zip/qt/ZipQtHooks.h"
+
+#include <chrono>
+#include <iostream>
+#include <string_view>
 
 ClientStartup::ClientStartup() = default;
 
@@ -50,7 +59,21 @@ int ClientStartup::run()
 
 int RunClient(int argc, char** argv)
 {
+    // Before anything reads the client's files: an update cut off by a crash is finished or
+    // undone, and the lock keeps the updater away while this client runs.
+    // Held until the process has ended, so it is never freed here.
+    auto& hold = *new updater::ClientFolderHold(
+        updater::holdFolderAsClient(platform::programFolder(), std::chrono::seconds(10)));
+    if (argc == 2 && std::string_view(argv[1]) == "--version") {
+        std::cout << platform::ClientVersionNumber << std::endl;
+        return 0;
+    }
     platform::GuardedApplication application(argc, argv);
+    if (hold.state == updater::ClientFolderHold::State::Busy) {
+        platform::showMessage(MsgUpdaterRunning);
+        return 1;
+    }
+    if (!hold.repairError.empty()) platform::showMessage(MsgRepairFailed);
     application.setQuitOnLastWindowClosed(true);
     // The CA vendors' controls are those of the software CA device.
     softca::installAsVendorControls();

@@ -1,6 +1,6 @@
 #include "updater/HttpGet.h"
 
-#include "updater/UpdateSignature.h"
+#include "updater/install/UpdateSignature.h"
 
 #include <curl/curl.h>
 

@@ -1,14 +1,15 @@
 #include "updater/UpFrm.h"
 
 #include "platform/app_control.h"
+#include "platform/client_version.h"
 #include "platform/dialogs.h"
 #include "platform/guard.h"
 #include "platform/process.h"
 #include "platform/program_folder.h"
 #include "platform/text_file.h"
 #include "updater/HttpGet.h"
-#include "updater/UpdateInstaller.h"
-#include "updater/UpdateSignature.h"
+#include "updater/UpdaterLog.h"
+#include "updater/install/UpdateSignature.h"
 
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -36,11 +37,13 @@ QString qs(const char* text)
     return QString::fromUtf8(text);
 }
 
-std::string decimal(qint64 v)
+std::optional<int> versionNumber(const std::string& text)
 {
-    char buf[32];
-    auto r = std::to_chars(buf, buf + sizeof buf, v);
-    return std::string(buf, r.ptr);
+    int v = 0;
+    const char* end = text.data() + text.size();
+    const auto r = std::from_chars(text.data(), end, v);
+    if (r.ec != std::errc() || r.ptr != end || v < 0) return std::nullopt;
+    return v;
 }
 
 void removeIfExists(const fs::path& p)
@@ -50,6 +53,18 @@ void removeIfExists(const fs::path& p)
 }
 
 }  // namespace
+
+// Bytes as megabytes with one decimal, "13.2 MB".
+std::string megabytes(long long bytes)
+{
+    const long long tenths = (std::max<long long>(bytes, 0) * 10 + (1 << 19)) / (1 << 20);
+    char buf[32];
+    auto r = std::to_chars(buf, buf + sizeof buf, tenths / 10);
+    std::string out(buf, r.ptr);
+    out += '.';
+    out += char('0' + tenths % 10);
+    return out + " MB";
+}
 
 fs::path clientFolderOf(const fs::path& programFolder)
 {
@@ -94,6 +109,8 @@ TUpFrm::TUpFrm(QWidget* parent) : QDialog(parent)
     Memo1 = new QPlainTextEdit(this);
     Memo1->setObjectName("Memo1");
     Memo1->setVisible(false);
+    lblState = new QLabel(this);
+    lblState->setObjectName("lblState");
 
     grid->addWidget(Label2, 0, 0);
     grid->addWidget(Edit1, 0, 1);
@@ -106,9 +123,10 @@ TUpFrm::TUpFrm(QWidget* parent) : QDialog(parent)
     buttons->addWidget(Button1);
     buttons->addWidget(Button2);
     buttons->addStretch();
-    grid->addLayout(buttons, 3, 0, 1, 2);
-    grid->addWidget(Memo1, 4, 0, 1, 2);
-    grid->setRowStretch(5, 1);
+    grid->addWidget(lblState, 3, 1);
+    grid->addLayout(buttons, 4, 0, 1, 2);
+    grid->addWidget(Memo1, 5, 0, 1, 2);
+    grid->setRowStretch(6, 1);
     resize(480, 170);
 
     connect(Button1, &QPushButton::clicked, this, [this] { platform::guarded([this] { Button1Click(); }); });
@@ -122,6 +140,7 @@ TUpFrm::~TUpFrm()
         Downloader->disconnect(this);
         Downloader.reset();
     }
+    if (installer_.joinable()) installer_.join();
 }
 
 void TUpFrm::showEvent(QShowEvent* event)
@@ -139,6 +158,8 @@ void TUpFrm::showEvent(QShowEvent* event)
 
 void TUpFrm::reject()
 {
+    // An installation runs to its end: leaving now would only leave it for the next start.
+    if (phase_ == Phase::Installing) return;
     closing_ = true;
     if (Downloader) Downloader->cancel();
     QDialog::reject();
@@ -158,6 +179,7 @@ void TUpFrm::FormShow()
         for (const auto& l : lines) list << QString::fromStdString(l);
         Memo1->setPlainText(list.join('\n'));
         Edit1->setText(QString::fromStdString(platform::lineAt(lines, 0)).trimmed());
+        AnnouncedVersion = versionNumber(QString::fromStdString(platform::lineAt(lines, 1)).trimmed().toStdString());
     }
 }
 
@@ -201,7 +223,7 @@ void TUpFrm::Button2Click()
 void TUpFrm::UpdateProgress(qint64 total, qint64 read)
 {
     if (phase_ != Phase::Downloading) return;
-    Label1->setText(QString::fromStdString(decimal(total)));
+    Label1->setText(QString::fromStdString(megabytes(total)));
     // The bar counts in whole units that fit its int range.
     qint64 unit = 1;
     while (total / unit > INT_MAX) unit *= 1024;
@@ -214,50 +236,81 @@ void TUpFrm::DownloadFailed(const QString& reason)
     backToIdle();
     removeIfExists(ClientFolder / "update.zip");
     if (closing_) return;  // the supplier left; nothing more to say
-    platform::showMessage(std::string(MsgDownloadFailed) + "\r\n" + reason.toStdString());
+    updater::writeUpdaterLog(ClientFolder, "download failed: " + reason.toStdString());
+    platform::showMessage(MsgDownloadFailed);
 }
 
 void TUpFrm::UpdateDownloaded(const QString& fileName, qint64 fileSize, const QByteArray& signature)
 {
+    (void)fileName;
+    (void)fileSize;
     if (phase_ != Phase::Downloading) return;
     if (closing_) {
         backToIdle();
         return;
     }
     phase_ = Phase::Installing;
-    const fs::path archive = ClientFolder / "update.zip";
+    Button2->setEnabled(false);
+    showState(StateVerifying);
+    pb->setRange(0, 0);  // busy
 
-    const auto check = updater::verifyArchiveSignature(
-        archive, std::string(signature.constData(), size_t(signature.size())), ClientFolder / updater::UpdateKeyFileName);
-    if (check != updater::SignatureCheck::Valid) {
-        removeIfExists(archive);
+    updater::UpdateRequest request;
+    request.archive = ClientFolder / "update.zip";
+    request.signature = std::string(signature.constData(), size_t(signature.size()));
+    request.publicKeyFile = ClientFolder / updater::UpdateKeyFileName;
+    request.clientFolder = ClientFolder;
+    request.announcedVersion = AnnouncedVersion;
+    request.runningVersion = platform::ClientVersionNumber;
+    if (installer_.joinable()) installer_.join();
+    // The window waits for this thread before it goes, so `this` outlives it.
+    installer_ = std::thread([this, request] {
+        const auto outcome = updater::verifyAndInstall(request, [this](updater::UpdateStage stage) {
+            if (stage != updater::UpdateStage::Installing) return;
+            QMetaObject::invokeMethod(this, [this] { showState(StateInstalling); }, Qt::QueuedConnection);
+        });
+        QMetaObject::invokeMethod(this, [this, outcome] { platform::guarded([&] { InstallFinished(outcome); }); },
+                                  Qt::QueuedConnection);
+    });
+}
+
+void TUpFrm::InstallFinished(const updater::UpdateOutcome& outcome)
+{
+    if (installer_.joinable()) installer_.join();
+    // The archive is of no further use, installed or refused.
+    removeDownload();
+    updater::writeUpdaterLog(ClientFolder, outcome.detail);
+    pb->setRange(0, 100);
+    if (outcome.kind != updater::UpdateOutcome::Kind::Installed) {
         backToIdle();
-        switch (check) {
-        case updater::SignatureCheck::Missing: platform::showMessage(MsgSignatureMissing); break;
-        case updater::SignatureCheck::KeyUnavailable: platform::showMessage(MsgKeyUnavailable); break;
-        case updater::SignatureCheck::ArchiveUnreadable: platform::showMessage(MsgUnpackFailed); break;
-        default: platform::showMessage(MsgSignatureInvalid); break;
-        }
+        platform::showMessage(outcome.message);
         return;
     }
-
-    try {
-        updater::installUpdate(archive, ClientFolder);
-    } catch (const std::exception&) {
-        backToIdle();
-        platform::showMessage(MsgUnpackFailed);
-        return;
-    }
-
+    pb->setValue(100);
     phase_ = Phase::Finished;
+    // The new client must be able to take the folder.
+    hold_.lock.unlock();
     if (!platform::startProgram(ClientFolder / "Vessoly", {}, {})) platform::showMessage(MsgClientStartFailed);
     emit clientStarted();
     close();
     platform::AppControl::instance().quit(0);
 }
 
+void TUpFrm::showState(const char* text)
+{
+    lblState->setText(qs(text));
+    emit stateShown(qs(text));
+}
+
+void TUpFrm::removeDownload()
+{
+    removeIfExists(ClientFolder / "update.zip");
+    removeIfExists(ClientFolder / "update.zip.ini");
+}
+
 void TUpFrm::backToIdle()
 {
     phase_ = Phase::Idle;
     Button1->setEnabled(true);
+    Button2->setEnabled(true);
+    lblState->clear();
 }

@@ -1,11 +1,18 @@
 #pragma once
 // The updater's window: shows the download address, downloads the update archive on "升级",
-// checks its signature, installs it over the client folder and starts the client.
+// checks its signature and version and installs it over the client folder on a worker thread,
+// then starts the client.
+#include "updater/install/ClientFolder.h"
+#include "updater/install/UpdateMessages.h"
+#include "updater/install/VerifiedInstall.h"
+
 #include <QDialog>
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
+#include <thread>
 
 class QLabel;
 class QLineEdit;
@@ -17,18 +24,13 @@ namespace updater {
 class THttpGet;
 }
 
-// Messages of the updater.
-inline constexpr const char* MsgUnpackFailed = "解压升级文件失败！";
-inline constexpr const char* MsgDownloadFailed = "下载升级文件失败！";
-inline constexpr const char* MsgBadAddress = "升级地址无效，只能从 http 或 https 地址下载升级文件。";
-inline constexpr const char* MsgSignatureMissing = "未能取得升级文件的签名，升级文件未安装！";
-inline constexpr const char* MsgSignatureInvalid = "升级文件签名验证失败，升级文件未安装！";
-inline constexpr const char* MsgKeyUnavailable = "缺少升级验证公钥 update-key.pem，升级文件未安装！";
-inline constexpr const char* MsgClientStartFailed = "升级完成，但启动客户端失败！";
 
 // The client folder of an updater whose program lies in programFolder: the folder path with a
 // separator appended and its last 11 characters (the "/upgrading/") cut off.
 std::filesystem::path clientFolderOf(const std::filesystem::path& programFolder);
+
+// A size for the size label: megabytes with one decimal, "13.2 MB".
+std::string megabytes(long long bytes);
 
 class TUpFrm : public QDialog {
     Q_OBJECT
@@ -39,6 +41,11 @@ public:
     ~TUpFrm() override;
 
     std::filesystem::path ClientFolder;
+    // The version the server announced (line 1 of "update_url.ini"); nullopt when unknown.
+    std::optional<int> AnnouncedVersion;
+
+    // The hold on the client folder, kept until the new client is started.
+    void setFolderHold(updater::ClientFolderHold hold) { hold_ = std::move(hold); }
 
     // Handlers of the window.
     void FormShow();
@@ -55,10 +62,13 @@ public:
     QPushButton* Button1 = nullptr;
     QPushButton* Button2 = nullptr;
     QPlainTextEdit* Memo1 = nullptr;
+    QLabel* lblState = nullptr;  // what the updater is doing after the download
 
 signals:
     // The client was started and the updater ends.
     void clientStarted();
+    // lblState shows a new text.
+    void stateShown(QString text);
 
 public:
     // Closing the window (退出, Esc, the title bar) stops a running download.
@@ -71,9 +81,14 @@ private:
     void UpdateProgress(qint64 total, qint64 read);
     void UpdateDownloaded(const QString& fileName, qint64 fileSize, const QByteArray& signature);
     void DownloadFailed(const QString& reason);
+    void InstallFinished(const updater::UpdateOutcome& outcome);
     void backToIdle();
+    void removeDownload();
+    void showState(const char* text);
 
     std::unique_ptr<updater::THttpGet> Downloader;
+    std::thread installer_;
+    updater::ClientFolderHold hold_;
     Phase phase_ = Phase::Idle;
     int downloadsStarted_ = 0;
     bool shown_ = false;

@@ -1,7 +1,13 @@
 // upgrading: downloads and installs a newer client, then starts it.
 #include "platform/app_control.h"
+#include "platform/dialogs.h"
 #include "platform/guard.h"
+#include "platform/program_folder.h"
 #include "updater/UpFrm.h"
+#include "updater/UpdaterLog.h"
+#include "updater/install/ClientFolder.h"
+
+#include <chrono>
 
 int main(int argc, char** argv)
 {
@@ -9,7 +15,21 @@ int main(int argc, char** argv)
     application.setQuitOnLastWindowClosed(true);
     auto& app = platform::AppControl::instance();
     app.setTitle("投标文件制作客户端升级程序");
+
+    // Nothing in the client folder is touched until the client that started us has ended.
+    const auto clientFolder = clientFolderOf(platform::programFolder());
+    auto hold = updater::holdFolderAsUpdater(clientFolder, std::chrono::seconds(30));
+    if (hold.state == updater::ClientFolderHold::State::Busy) {
+        platform::showMessage(MsgClientRunning);
+        return 1;
+    }
+    if (!hold.repairError.empty()) {
+        updater::writeUpdaterLog(clientFolder, "repair failed: " + hold.repairError);
+        platform::showMessage(MsgRepairFailed);
+    }
+
     TUpFrm form;
+    form.setFolderHold(std::move(hold));
     QObject::connect(&form, &QDialog::finished, [&app] { app.quit(0); });
     form.show();
     return app.exec();

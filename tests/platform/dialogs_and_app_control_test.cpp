@@ -135,6 +135,28 @@ TEST(AppControl, AQuitDuringAModalWindowRejectsIt)
     app.resetForTesting();
 }
 
+// A window whose show handler ends the program, as the login window does for a newer version.
+class QuitWhenShown : public QDialog {
+protected:
+    void showEvent(QShowEvent* event) override
+    {
+        QDialog::showEvent(event);
+        AppControl::instance().quit(0);
+    }
+};
+
+TEST(AppControl, AQuitWhileTheModalWindowIsShownEndsItAtOnce)
+{
+    auto& app = AppControl::instance();
+    app.resetForTesting();
+    QuitWhenShown dialog;
+    // Nothing else would end the loop: without the fix this never returns.
+    EXPECT_EQ(app.execModal(dialog), QDialog::Rejected);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(app.exec(), 0);
+    app.resetForTesting();
+}
+
 TEST(AppControl, RestartStartsTheOwnProgramFileWithoutAShell)
 {
     auto& app = AppControl::instance();

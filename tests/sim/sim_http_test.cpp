@@ -105,6 +105,10 @@ TEST(SimFiles, ServesTheDownloadFolderOnly)
     testsupport::writeFile(dir / "files" / "update.zip", std::string("PK\x03\x04 zip bytes", 15));
     testsupport::writeFile(dir / "files" / "update.zip.sig", "signature");
     testsupport::writeFile(dir / "secret.txt", "outside");
+    // Large archives are streamed in blocks, not read into memory first.
+    std::string large(3 * 1048576 + 17, '\0');
+    for (size_t i = 0; i < large.size(); ++i) large[i] = char((i * 2654435761u) >> 13);
+    testsupport::writeFile(dir / "files" / "large.zip", large);
     sim::SimOptions options;
     options.filesDir = dir / "files";
     sim::SimServer server(smallScenario(), options);
@@ -117,6 +121,10 @@ TEST(SimFiles, ServesTheDownloadFolderOnly)
     res = http.Get("/platform/download/update.zip.sig");
     ASSERT_TRUE(res);
     EXPECT_EQ(res->body, "signature");
+    res = http.Get("/platform/download/large.zip");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->get_header_value("Content-Length"), std::to_string(large.size()));
+    EXPECT_TRUE(res->body == large);
     for (const char* path : {"/platform/download/missing.zip", "/platform/download/..%2Fsecret.txt",
                              "/platform/download/%2E%2E", "/platform/download/../secret.txt"}) {
         res = http.Get(path);

@@ -120,6 +120,11 @@ std::string opensslSign(const fs::path& privateKey, const fs::path& file)
     return bytes;
 }
 
+Entry manifestEntry(int version, const std::string& client)
+{
+    return {"update-manifest.json", R"({"client":")" + client + R"(","version":)" + std::to_string(version) + "}"};
+}
+
 unsigned permsOf(const fs::path& p)
 {
     return unsigned(fs::status(p).permissions() & fs::perms::mask);
@@ -130,7 +135,10 @@ Snapshot snapshot(const fs::path& root, const std::vector<std::string>& skip)
     Snapshot s;
     for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
         const std::string rel = fs::relative(it->path(), root).generic_string();
-        if (std::find(skip.begin(), skip.end(), rel) != skip.end()) continue;
+        const bool skipped = std::any_of(skip.begin(), skip.end(), [&](const std::string& name) {
+            return rel == name || rel.rfind(name + "/", 0) == 0;
+        });
+        if (skipped) continue;
         if (it->is_directory()) {
             s[rel + "/"] = FileState{"", permsOf(it->path())};
         } else {

@@ -63,7 +63,11 @@ KeyPair makeKeyPair(const fs::path& folder, const std::string& name);
 // The DER signature of file made by `openssl dgst -sha256 -sign`.
 std::string opensslSign(const fs::path& privateKey, const fs::path& file);
 
-// Every file below root: relative name → content and permission bits.
+// The manifest entry an update archive carries, written here as the release tool's format says.
+Entry manifestEntry(int version, const std::string& client = "Vessoly");
+
+// Every file below root (skipped: these names and everything below them): relative name →
+// content and permission bits.
 struct FileState {
     std::string content;
     unsigned perms = 0;

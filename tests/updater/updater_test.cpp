@@ -7,8 +7,8 @@
 #include "support/scripted_dialogs.h"
 #include "support/temp_dir.h"
 #include "updater/UpFrm.h"
-#include "updater/UpdateInstaller.h"
-#include "updater/UpdateSignature.h"
+#include "updater/install/UpdateInstaller.h"
+#include "updater/install/UpdateSignature.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -59,17 +59,24 @@ protected:
         platform::AppControl::instance().resetForTesting();
     }
 
-    // Builds the archive, signs it with the platform's key and serves both.
-    fs::path publish(const std::vector<Entry>& entries, const std::string& name = "update.zip")
+    // Builds the archive with its manifest (none for 0), signs it with the platform's key and
+    // serves both.
+    fs::path publish(std::vector<Entry> entries, const std::string& name = "update.zip", int version = 37)
     {
         const fs::path archive = tmp / "out" / name;
         fs::create_directories(archive.parent_path());
+        if (version) entries.insert(entries.begin(), manifestEntry(version));
         makeZip(archive, entries);
         server.put(name, readFile(archive));
         server.put(name + ".sig", opensslSign(keys.privateKey, archive));
         return archive;
     }
     void writeUrl(const std::string& text) { writeFile(client / "update_url.ini", text); }
+    // The address and the version the server announced, as the login window writes them.
+    void announce(const std::string& url, const std::string& version = "37")
+    {
+        writeUrl(url + "\r\n" + version + "\r\n");
+    }
 
     // Presses 升级 and waits until the download and what follows it are over.
     void pressAndWait(TUpFrm& form)
@@ -79,7 +86,9 @@ protected:
     }
     void waitIdle(TUpFrm& form)
     {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return form.phase() != TUpFrm::Phase::Downloading; }, 20000));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return form.phase() != TUpFrm::Phase::Downloading && form.phase() != TUpFrm::Phase::Installing; },
+            20000));
     }
     size_t startCount()
     {
@@ -107,11 +116,13 @@ const std::vector<Entry> NewClient = {
 TEST_F(UpdaterTest, SignedArchiveReplacesClientFilesAndStartsClient)
 {
     const fs::path archive = publish(NewClient);
-    // Several lines: only the first is the address.
-    writeUrl(server.url("update.zip") + "\r\n" + server.url("other.zip") + "\r\n");
+    // Line 0 the address, line 1 the announced version; further lines are ignored.
+    writeUrl(server.url("update.zip") + "\r\n37\r\n" + server.url("other.zip") + "\r\n");
 
     testsupport::ScopedDialogs dialogs;
     TUpFrm form;
+    std::vector<std::string> states;
+    QObject::connect(&form, &TUpFrm::stateShown, [&](const QString& s) { states.push_back(s.toStdString()); });
     form.show();
     EXPECT_EQ(form.windowTitle().toStdString(), "投标文件制作客户端升级程序");
     EXPECT_EQ(form.Edit1->text().toStdString(), server.url("update.zip"));
@@ -125,8 +136,12 @@ TEST_F(UpdaterTest, SignedArchiveReplacesClientFilesAndStartsClient)
     EXPECT_EQ(server.requests("update.zip"), 1);
     EXPECT_EQ(server.requests("update.zip.sig"), 1);
     EXPECT_EQ(server.requests("other.zip"), 0);
-    EXPECT_EQ(form.Label1->text().toStdString(), std::to_string(fs::file_size(archive)));
+    EXPECT_EQ(form.Label1->text().toStdString(), megabytes(qint64(fs::file_size(archive))));
     EXPECT_EQ(form.pb->value(), form.pb->maximum());
+    // The check and the installation ran on the worker, and said so.
+    EXPECT_EQ(states, (std::vector<std::string>{"正在校验升级文件…", "正在安装…"}));
+    EXPECT_FALSE(fs::exists(client / "update.zip"));
+    EXPECT_FALSE(fs::exists(client / "update-manifest.json"));
 
     EXPECT_EQ(readFile(client / "Vessoly"), "#!/bin/sh\necho new\n");
     EXPECT_EQ(readFile(client / "data.txt"), "new data");
@@ -155,7 +170,6 @@ TEST_F(UpdaterTest, SignedArchiveReplacesClientFilesAndStartsClient)
 struct RefusedCase {
     const char* name;
     const char* message;
-    bool archiveDeleted;  // the archive is removed after a failed signature check
 };
 
 // Every refused archive leaves the client folder as it was and starts nothing.
@@ -199,6 +213,24 @@ protected:
             publishFile(a);
         } else if (which == "file-over-folder") {
             publish({{"data.txt", "new data"}, {"upgrading", "a file where the folder is"}});
+        } else if (which == "replayed-older") {
+            // An older archive the platform once signed, served for the announced 37.
+            publish(NewClient, "update.zip", 35);
+        } else if (which == "other-version") {
+            publish(NewClient, "update.zip", 38);
+        } else if (which == "not-newer") {
+            // Announced and archive agree, but the running client has this version already.
+            publish(NewClient, "update.zip", 36);
+            announced = "36";
+        } else if (which == "no-manifest") {
+            publish(NewClient, "update.zip", 0);
+        } else if (which == "other-client") {
+            std::vector<Entry> entries = NewClient;
+            entries.push_back(manifestEntry(37, "SomethingElse"));
+            publish(entries, "update.zip", 0);
+        } else if (which == "no-announced-version") {
+            publish(NewClient);
+            announced.clear();
         } else if (which == "working-folder-name") {
             publish({{"data.txt", "new data"}, {std::string(updater::StagingFolderName) + "/x", "x"}});
         } else {
@@ -210,13 +242,15 @@ protected:
         server.put("update.zip", readFile(archive));
         server.put("update.zip.sig", opensslSign(keys.privateKey, archive));
     }
+    std::string announced = "37";  // line 1 of update_url.ini; empty: none
 };
 
 TEST_P(RefusedArchiveTest, LeavesFolderUnchanged)
 {
     const RefusedCase& c = GetParam();
     prepare(c.name);
-    writeUrl(server.url("update.zip") + "\r\n");
+    if (announced.empty()) writeUrl(server.url("update.zip") + "\r\n");
+    else announce(server.url("update.zip"), announced);
     const Snapshot before = snapshot(client);
 
     testsupport::ScopedDialogs dialogs;
@@ -229,26 +263,33 @@ TEST_P(RefusedArchiveTest, LeavesFolderUnchanged)
     EXPECT_TRUE(form.Button1->isEnabled());
     EXPECT_EQ(startCount(), 0u);
     EXPECT_FALSE(platform::AppControl::instance().quitRequested());
-    EXPECT_EQ(fs::exists(client / "update.zip"), !c.archiveDeleted);
-    EXPECT_EQ(snapshot(client, {"update.zip"}), before);
+    // Refused or failed, the archive is of no use and goes; the log says why.
+    EXPECT_FALSE(fs::exists(client / "update.zip"));
+    EXPECT_EQ(snapshot(client, {"log", ".vessoly.lock"}), before);
     EXPECT_FALSE(fs::exists(tmp / "escaped.txt"));
     EXPECT_FALSE(fs::exists(client.parent_path() / "escaped.txt"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RefusedArchiveTest,
-    ::testing::Values(RefusedCase{"other-key", "升级文件签名验证失败，升级文件未安装！", true},
-                      RefusedCase{"altered-archive", "升级文件签名验证失败，升级文件未安装！", true},
-                      RefusedCase{"garbage-signature", "升级文件签名验证失败，升级文件未安装！", true},
-                      RefusedCase{"no-signature", "未能取得升级文件的签名，升级文件未安装！", true},
-                      RefusedCase{"no-key", "缺少升级验证公钥 update-key.pem，升级文件未安装！", true},
-                      RefusedCase{"truncated", "解压升级文件失败！", false},
-                      RefusedCase{"dot-dot", "解压升级文件失败！", false},
-                      RefusedCase{"backslash-dot-dot", "解压升级文件失败！", false},
-                      RefusedCase{"absolute", "解压升级文件失败！", false},
-                      RefusedCase{"bad-crc", "解压升级文件失败！", false},
-                      RefusedCase{"file-over-folder", "解压升级文件失败！", false},
-                      RefusedCase{"working-folder-name", "解压升级文件失败！", false}),
+    ::testing::Values(RefusedCase{"other-key", "升级文件签名验证失败，升级文件未安装！"},
+                      RefusedCase{"altered-archive", "升级文件签名验证失败，升级文件未安装！"},
+                      RefusedCase{"garbage-signature", "升级文件签名验证失败，升级文件未安装！"},
+                      RefusedCase{"no-signature", "未能取得升级文件的签名，升级文件未安装！"},
+                      RefusedCase{"no-key", "缺少升级验证公钥 update-key.pem，升级文件未安装！"},
+                      RefusedCase{"truncated", "解压升级文件失败！"},
+                      RefusedCase{"dot-dot", "解压升级文件失败！"},
+                      RefusedCase{"backslash-dot-dot", "解压升级文件失败！"},
+                      RefusedCase{"absolute", "解压升级文件失败！"},
+                      RefusedCase{"bad-crc", "解压升级文件失败！"},
+                      RefusedCase{"file-over-folder", "解压升级文件失败！"},
+                      RefusedCase{"working-folder-name", "解压升级文件失败！"},
+                      RefusedCase{"replayed-older", "升级文件的版本与服务器公布的版本不一致，升级文件未安装！"},
+                      RefusedCase{"other-version", "升级文件的版本与服务器公布的版本不一致，升级文件未安装！"},
+                      RefusedCase{"not-newer", "升级文件的版本不比当前客户端新，升级文件未安装！"},
+                      RefusedCase{"no-manifest", "升级文件缺少版本说明，升级文件未安装！"},
+                      RefusedCase{"other-client", "升级文件不属于本客户端，升级文件未安装！"},
+                      RefusedCase{"no-announced-version", "未取得服务器公布的客户端版本，请从客户端登录窗口启动升级！"}),
     [](const auto& info) {
         std::string n = info.param.name;
         for (auto& ch : n)
@@ -259,7 +300,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(UpdaterTest, TwoQuickPressesGiveOneDownload)
 {
     publish(NewClient);
-    writeUrl(server.url("update.zip") + "\r\n");
+    announce(server.url("update.zip"));
     server.setDelay(std::chrono::milliseconds(400));
 
     testsupport::ScopedDialogs dialogs;
@@ -278,9 +319,9 @@ TEST_F(UpdaterTest, TwoQuickPressesGiveOneDownload)
 
 TEST_F(UpdaterTest, FailedDownloadShowsMessageAndCanBeRetried)
 {
-    writeUrl(server.url("update.zip") + "\r\n");
+    announce(server.url("update.zip"));
     testsupport::ScopedDialogs dialogs;
-    dialogs->expectPrefix("下载升级文件失败！\r\n");  // the reason follows
+    dialogs->expect("下载升级文件失败！");  // the reason goes to the log
     TUpFrm form;
     form.show();
     pressAndWait(form);
@@ -289,6 +330,10 @@ TEST_F(UpdaterTest, FailedDownloadShowsMessageAndCanBeRetried)
     EXPECT_FALSE(fs::exists(client / "update.zip"));
     EXPECT_EQ(readFile(client / "data.txt"), "old data");
     EXPECT_EQ(startCount(), 0u);
+    // The box says only that the download failed; the transfer's own words go to the log.
+    ASSERT_EQ(dialogs->shown().size(), 1u);
+    EXPECT_EQ(dialogs->shown()[0].text, "下载升级文件失败！");
+    EXPECT_NE(readFile(client / "log" / "upgrading.txt").find("download failed: HTTP 404"), std::string::npos);
 
     // Now the server has it: a second press downloads with a fresh component.
     publish(NewClient);
@@ -335,7 +380,7 @@ TEST_F(UpdaterTest, ShowDeletesEarlierDownloadAndReadsNoAddressWithoutFile)
 TEST_F(UpdaterTest, ClosingDuringDownloadStopsIt)
 {
     publish(NewClient);
-    writeUrl(server.url("update.zip") + "\r\n");
+    announce(server.url("update.zip"));
     server.setDelay(std::chrono::milliseconds(1500));
     {
         TUpFrm form;
@@ -348,6 +393,13 @@ TEST_F(UpdaterTest, ClosingDuringDownloadStopsIt)
     QTest::qWait(50);
     EXPECT_EQ(startCount(), 0u);
     EXPECT_EQ(readFile(client / "data.txt"), "old data");
+}
+
+TEST(SizeLabel, ShowsMegabytes)
+{
+    EXPECT_EQ(megabytes(0), "0.0 MB");
+    EXPECT_EQ(megabytes(13 * 1048576 + 209715), "13.2 MB");
+    EXPECT_EQ(megabytes(1073741824), "1024.0 MB");
 }
 
 TEST(ClientFolder, CutsElevenCharacters)

@@ -1,4 +1,4 @@
-#include "updater/UpdateSignature.h"
+#include "updater/install/UpdateSignature.h"
 
 #include <openssl/bio.h>
 #include <openssl/core_names.h>

@@ -1,13 +1,19 @@
-#include "updater/UpdateInstaller.h"
+#include "updater/install/UpdateInstaller.h"
 
+#include "updater/install/ClientFolder.h"
+#include "updater/install/UpdateManifest.h"
 #include "zip/folderzip/FolderZip.h"
 
 #include <zip.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <set>
+#include <string_view>
 #include <memory>
 #include <system_error>
 #include <vector>
@@ -74,35 +80,6 @@ std::string relativeName(const fs::path& file, const fs::path& root)
     return fs::relative(file, root).generic_string();
 }
 
-struct Move {
-    fs::path target;
-    fs::path backup;  // empty: nothing was there before
-    bool installed = false;
-};
-
-// Puts everything back; returns false when some file could not be restored.
-bool rollBack(std::vector<Move>& moves, const std::vector<fs::path>& createdFolders)
-{
-    bool whole = true;
-    for (auto it = moves.rbegin(); it != moves.rend(); ++it) {
-        std::error_code ec;
-        if (it->installed) {
-            fs::remove(it->target, ec);
-            if (ec) whole = false;
-        }
-        if (!it->backup.empty()) {
-            ec.clear();
-            fs::rename(it->backup, it->target, ec);
-            if (ec) whole = false;
-        }
-    }
-    for (auto it = createdFolders.rbegin(); it != createdFolders.rend(); ++it) {
-        std::error_code ec;
-        fs::remove(*it, ec);  // only when empty
-    }
-    return whole;
-}
-
 // The process's file-creation mask, which recorded modes pass through as with any new file.
 unsigned creationMask()
 {
@@ -112,6 +89,12 @@ unsigned creationMask()
 }
 
 }  // namespace
+
+bool isWorkingName(const std::string& topLevelName)
+{
+    return topLevelName == StagingFolderName || topLevelName == BackupFolderName ||
+           topLevelName == JournalFileName || topLevelName == TrashFolderName || topLevelName == ClientLockFileName;
+}
 
 bool isClientProgram(const std::string& relativeName)
 {
@@ -137,8 +120,8 @@ EntryModes inspectUpdateArchive(const fs::path& archive)
         const std::string name = raw;
         const auto parts = nameParts(name);
         if (parts.empty()) throw InstallError("refused entry name: " + name);
-        if (parts.front() == StagingFolderName || parts.front() == BackupFolderName)
-            throw InstallError("refused entry name: " + name);
+        if (isWorkingName(parts.front())) throw InstallError("refused entry name: " + name);
+        if (name.find_first_of("\r\n") != std::string::npos) throw InstallError("refused entry name");
 
         zip_uint8_t opsys = 0;
         zip_uint32_t attributes = 0;
@@ -150,24 +133,71 @@ EntryModes inspectUpdateArchive(const fs::path& archive)
             if (unixMode & 0777) mode = unixMode & 0777;
         }
         const bool isFolder = name.back() == '/' || name.back() == '\\';
-        if (!isFolder) modes[joinParts(parts)] = mode;
+        if (!isFolder && joinParts(parts) != ManifestEntryName) modes[joinParts(parts)] = mode;
     }
     return modes;
 }
 
-void installUpdate(const fs::path& archive, const fs::path& clientFolderGiven, const InstallHooks& hooks)
+namespace {
+
+// Starts the write-out of every staged file at once, then waits for each: one pass of fsync
+// calls would wait for the files one after another.
+void syncStaged(const fs::path& staging, const std::vector<std::string>& files, const std::vector<std::string>& folders)
+{
+    for (const auto& rel : files) {
+        const int fd = ::open((staging / rel).c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) continue;  // syncPath below reports it
+        ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+        ::close(fd);
+    }
+    for (const auto& rel : files) syncPath(staging / rel);
+    for (const auto& rel : folders) syncPath(staging / rel);
+    syncPath(staging);
+}
+
+// Folders the files need that the client folder lacks, outermost first.
+std::vector<std::string> foldersToCreate(const fs::path& clientFolder, const std::vector<std::string>& files,
+                                         const std::vector<std::string>& folders)
+{
+    std::set<std::string> missing;
+    auto consider = [&](const fs::path& rel) {
+        for (fs::path f = rel; !f.empty(); f = f.parent_path()) {
+            if (existsNoFollow(clientFolder / f)) break;
+            missing.insert(f.generic_string());
+        }
+    };
+    for (const auto& rel : folders) consider(rel);
+    for (const auto& rel : files) consider(fs::path(rel).parent_path());
+    std::vector<std::string> out(missing.begin(), missing.end());
+    std::stable_sort(out.begin(), out.end(), [](const std::string& a, const std::string& b) {
+        return std::count(a.begin(), a.end(), '/') < std::count(b.begin(), b.end(), '/');
+    });
+    return out;
+}
+
+}  // namespace
+
+void installUpdate(const fs::path& archive, const fs::path& clientFolderGiven, const InstallHooks& hooks, int version)
 {
     fs::path clientFolder = clientFolderGiven.lexically_normal();
     if (!clientFolder.has_filename() && clientFolder.has_parent_path()) clientFolder = clientFolder.parent_path();
-    const EntryModes modes = inspectUpdateArchive(archive);
 
+    // An installation that was cut off is finished (or undone) first: its backup may be the only
+    // copy of the old files.
+    if (readJournal(clientFolder)) finishInterruptedInstall(clientFolder, hooks.step);
+
+    const EntryModes modes = inspectUpdateArchive(archive);
     const fs::path staging = clientFolder / StagingFolderName;
-    const fs::path backupRoot = clientFolder / BackupFolderName;
-    removeQuietly(staging);
-    removeQuietly(backupRoot);
+    // No journal: nothing needs what an earlier attempt left.
+    discardWorkingFolders(clientFolder);
+    emptyTrash(clientFolder);
     struct StagingCleanup {
         fs::path path;
-        ~StagingCleanup() { removeQuietly(path); }
+        bool keep = false;
+        ~StagingCleanup()
+        {
+            if (!keep) removeQuietly(path);
+        }
     } cleanup{staging};
 
     try {
@@ -175,6 +205,10 @@ void installUpdate(const fs::path& archive, const fs::path& clientFolderGiven, c
         ExtractZipFile(archive, staging);
     } catch (const std::exception& e) {
         throw InstallError(std::string("unpacking failed: ") + e.what());
+    }
+    {
+        std::error_code ec;
+        fs::remove(staging / ManifestEntryName, ec);
     }
 
     // What was unpacked: regular files and folders only.
@@ -194,6 +228,7 @@ void installUpdate(const fs::path& archive, const fs::path& clientFolderGiven, c
         if (ec) throw InstallError("cannot read the staging folder: " + ec.message());
     }
     // The programs go last, so that a client whose program is already new has all its files.
+    std::sort(files.begin(), files.end());
     std::stable_sort(files.begin(), files.end(), [](const std::string& a, const std::string& b) {
         return !isClientProgram(a) && isClientProgram(b);
     });
@@ -213,7 +248,6 @@ void installUpdate(const fs::path& archive, const fs::path& clientFolderGiven, c
         if (fs::symlink_status(clientFolder / relPath, ec).type() == fs::file_type::directory)
             throw InstallError("a folder stands where a file is needed: " + (clientFolder / relPath).string());
     }
-
     for (const auto& rel : folders) {
         std::error_code ec;
         const auto st = fs::status(clientFolder / rel, ec);
@@ -221,60 +255,62 @@ void installUpdate(const fs::path& archive, const fs::path& clientFolderGiven, c
             throw InstallError("a file stands where a folder is needed: " + (clientFolder / rel).string());
     }
 
-    std::vector<Move> moves;
-    std::vector<fs::path> createdFolders;
+    Journal journal;
+    journal.version = version;
+    journal.createdFolders = foldersToCreate(clientFolder, files, folders);
     try {
-        // Folders of the archive, empty ones included (outer ones come first in the walk).
-        for (const auto& rel : folders) {
-            const fs::path folder = clientFolder / rel;
-            if (existsNoFollow(folder)) continue;
-            fs::create_directory(folder);
-            createdFolders.push_back(folder);
-        }
-        for (size_t n = 0; n < files.size(); ++n) {
-            const auto& rel = files[n];
-            if (hooks.beforeMove) hooks.beforeMove(n);
+        for (const auto& rel : files) {
             const fs::path source = staging / rel;
             const fs::path target = clientFolder / rel;
-
-            for (fs::path folder = target.parent_path();
-                 folder.native().size() > clientFolder.native().size(); folder = folder.parent_path()) {
-                if (existsNoFollow(folder)) break;
-                createdFolders.push_back(folder);
-            }
-            // Created outermost first, so that the roll-back removes innermost first.
-            std::sort(createdFolders.begin(), createdFolders.end(),
-                      [](const fs::path& a, const fs::path& b) { return a.native().size() < b.native().size(); });
-            fs::create_directories(target.parent_path());
-
             // Permissions: the archive's, else those of the file replaced, else as unpacked.
             std::optional<fs::perms> perms;
             if (auto m = modes.find(rel); m != modes.end() && m->second)
                 perms = fs::perms(*m->second & ~creationMask());
-            Move move{target, {}, false};
-            if (existsNoFollow(target)) {
+            const bool hadOld = existsNoFollow(target);
+            if (hadOld && !perms) {
                 std::error_code ec;
                 const auto st = fs::status(target, ec);
-                if (!perms && !ec && st.type() == fs::file_type::regular) perms = st.permissions() & fs::perms::mask;
-                move.backup = backupRoot / rel;
-                fs::create_directories(move.backup.parent_path());
-                fs::rename(target, move.backup);
+                if (!ec && st.type() == fs::file_type::regular) perms = st.permissions() & fs::perms::mask;
             }
-            moves.push_back(move);
             if (perms) fs::permissions(source, *perms & fs::perms::all);
             if (isClientProgram(rel))
                 fs::permissions(source, fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec,
                                 fs::perm_options::add);
-            fs::rename(source, target);
-            moves.back().installed = true;
+            journal.files.push_back({rel, hadOld});
         }
+        syncStaged(staging, files, folders);
     } catch (const std::exception& e) {
-        const bool whole = rollBack(moves, createdFolders);
-        if (whole) removeQuietly(backupRoot);
-        throw InstallError(std::string("installing failed: ") + e.what() +
-                           (whole ? "" : " (some files remain in " + backupRoot.string() + ")"));
+        throw InstallError(std::string("preparing the files failed: ") + e.what());
     }
-    removeQuietly(backupRoot);
+
+    // From here on the journal decides what happens to the working folders.
+    cleanup.keep = true;
+    writeJournal(clientFolder, journal, hooks.step);
+
+    size_t moved = 0;
+    const StepHook step = [&](const char* what) {
+        if (hooks.step) hooks.step(what);
+        if (hooks.beforeMove && std::string_view(what) == "rename into place") hooks.beforeMove(moved++);
+    };
+    try {
+        rollForward(clientFolder, journal, step);
+    } catch (const std::exception& e) {
+        std::string reason = std::string("installing failed: ") + e.what();
+        try {
+            journal.phase = Journal::Phase::RollBack;
+            writeJournal(clientFolder, journal, hooks.step);
+            rollBack(clientFolder, journal, hooks.step);
+            closeJournal(clientFolder, journal, hooks.step);
+        } catch (const std::exception& undo) {
+            reason += std::string(" (undoing it failed: ") + undo.what() + "; the next start finishes it)";
+        }
+        throw InstallError(reason);
+    }
+    try {
+        closeJournal(clientFolder, journal, hooks.step);
+    } catch (const std::exception&) {
+        // Every file is in place; the next start removes the journal.
+    }
 }
 
 }  // namespace updater
