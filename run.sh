@@ -17,6 +17,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev googletest
   openssl qpdf poppler-utils 7zip libarchive-tools zip unzip python3 python3-reportlab
   fonts-arphic-uming fonts-liberation2 xvfb xauth
+  libemf-dev emf2svg librsvg2-bin
 )
 
 as_root() { if [ "$(id -u)" = 0 ]; then "$@"; else sudo "$@"; fi; }

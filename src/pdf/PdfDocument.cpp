@@ -227,6 +227,7 @@ void TPDFDocument::StartDocument()
 void TPDFDocument::AddPage()
 {
     if (!generating_) throw TPDFException(pdfmsg::SGenerationPDFFileNotActivated);
+    if (currentPage_) currentPage_->ClosePageCanvas();
     if (onePass_ && currentPage_) WritePage(currentPage_);
     currentPage_ = pages_.Add();
 }
@@ -236,6 +237,7 @@ void TPDFDocument::SelectPage(int index)
     if (!generating_) throw TPDFException(pdfmsg::SGenerationPDFFileNotActivated);
     if (onePass_) throw TPDFException(pdfmsg::SCannotChangePageInOnePassMode);
     if (index < 0 || index >= pages_.Count()) throw TPDFException(pdfmsg::SOutOfRange);
+    if (currentPage_ && currentPage_ != pages_.Items(index)) currentPage_->ClosePageCanvas();
     currentPage_ = pages_.Items(index);
 }
 
