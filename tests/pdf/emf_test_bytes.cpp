@@ -148,6 +148,40 @@ Bytes stretchDibRecord(int32_t x, int32_t y, int32_t cx, int32_t cy, int w, int 
     return record(81, b);
 }
 
+Bytes blendRecord(uint32_t type, int32_t x, int32_t y, int32_t cx, int32_t cy, uint32_t rop, int w, int h, int bpp,
+                  const std::function<uint32_t(int, int)>& pixel)
+{
+    const uint32_t rowBytes = uint32_t((w * bpp / 8 + 3) / 4 * 4);
+    Bytes b;
+    for (int i = 0; i < 4; ++i) putU32(b, 0);  // bounds
+    for (int32_t v : {x, y, cx, cy}) putU32(b, uint32_t(v));
+    putU32(b, rop);
+    putU32(b, 0);  // xSrc, ySrc
+    putU32(b, 0);
+    for (float f : {1.f, 0.f, 0.f, 1.f, 0.f, 0.f}) putF32(b, f);
+    putU32(b, 0);  // background colour
+    putU32(b, 0);  // DIB_RGB_COLORS
+    const uint32_t offBmi = 108, cbBmi = 40, offBits = offBmi + cbBmi, cbBits = rowBytes * uint32_t(h);
+    for (uint32_t v : {offBmi, cbBmi, offBits, cbBits, uint32_t(w), uint32_t(h)}) putU32(b, v);
+    for (uint32_t v : {40u, uint32_t(w), uint32_t(-h)}) putU32(b, v);  // top-down
+    putU16(b, 1);
+    putU16(b, uint16_t(bpp));
+    for (int i = 0; i < 6; ++i) putU32(b, 0);
+    for (int row = 0; row < h; ++row) {
+        Bytes line;
+        for (int col = 0; col < w; ++col) {
+            const uint32_t p = pixel(col, row);
+            line.push_back(uint8_t(p));
+            line.push_back(uint8_t(p >> 8));
+            line.push_back(uint8_t(p >> 16));
+            if (bpp == 32) line.push_back(uint8_t(p >> 24));
+        }
+        while (line.size() < rowBytes) line.push_back(0);
+        b.insert(b.end(), line.begin(), line.end());
+    }
+    return record(type, b);
+}
+
 Bytes regionRecord(uint32_t type, uint32_t brushOrMode, const std::vector<std::array<int32_t, 4>>& rects)
 {
     Bytes rgn;

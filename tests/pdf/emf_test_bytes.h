@@ -4,6 +4,7 @@
 // SETMITERLIMIT record whose limit is the splice's marker).
 #include <cstdint>
 #include <array>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -30,6 +31,10 @@ Bytes textRecord(int32_t x, int32_t y, const std::u16string& text, const std::ve
 Bytes xformRecord(uint32_t type, float m11, float m12, float m21, float m22, float dx, float dy, uint32_t mode = 0);
 // A STRETCHDIBITS of a 24-bit w × h bitmap of one colour per quadrant, at the destination.
 Bytes stretchDibRecord(int32_t x, int32_t y, int32_t cx, int32_t cy, int w, int h);
+// An ALPHABLEND or TRANSPARENTBLT (the 108-byte layout) of a w × h bitmap of 24 or 32 bits, top-down
+// rows; pixel(x, y) gives 0xAARRGGBB. `rop` is the blend function or the transparent colour.
+Bytes blendRecord(uint32_t type, int32_t x, int32_t y, int32_t cx, int32_t cy, uint32_t rop, int w, int h, int bpp,
+                  const std::function<uint32_t(int, int)>& pixel);
 // A region record: FILLRGN (brush) or EXTSELECTCLIPRGN (mode) of the rectangles.
 Bytes regionRecord(uint32_t type, uint32_t brushOrMode, const std::vector<std::array<int32_t, 4>>& rects);
 
