@@ -77,7 +77,6 @@ void TEMWParser::ResetState()
     saved_.clear();
     inPath_ = inText_ = clipActive_ = false;
     ForgetSentState();
-    pageFontKey_.clear();
 }
 
 void TEMWParser::Execute()
@@ -485,6 +484,8 @@ void TEMWParser::RestoreDC(int32_t index)
 
 void TEMWParser::PlayTransform(const Transform& t)
 {
+    for (float v : {t.xform.m11, t.xform.m12, t.xform.m21, t.xform.m22, t.xform.dx, t.xform.dy})
+        if (!std::isfinite(v)) return;
     XForm& w = dc_.world;
     const XForm& m = t.xform;
     auto product = [](const XForm& a, const XForm& b) {  // a then b
@@ -497,17 +498,21 @@ void TEMWParser::PlayTransform(const Transform& t)
         r.dy = a.dx * b.m12 + a.dy * b.m22 + b.dy;
         return r;
     };
+    XForm next = w;
     if (t.type == EMR_SETWORLDTRANSFORM) {
-        w = m;
+        next = m;
     } else {
         switch (t.mode) {
-        case 1: w = XForm{}; break;          // MWT_IDENTITY
-        case 2: w = product(m, w); break;    // MWT_LEFTMULTIPLY
-        case 3: w = product(w, m); break;    // MWT_RIGHTMULTIPLY
-        case 4: w = m; break;                // MWT_SET
+        case 1: next = XForm{}; break;           // MWT_IDENTITY
+        case 2: next = product(m, w); break;     // MWT_LEFTMULTIPLY
+        case 3: next = product(w, m); break;     // MWT_RIGHTMULTIPLY
+        case 4: next = m; break;                 // MWT_SET
         default: break;
         }
     }
+    for (float v : {next.m11, next.m12, next.m21, next.m22, next.dx, next.dy})
+        if (!std::isfinite(v)) return;  // a product out of range keeps the transform as it was
+    w = next;
     dc_.fontChanged = true;
 }
 
@@ -727,6 +732,7 @@ void TEMWParser::PlayPolyDraw(const PolyDraw& p)
 
 void TEMWParser::PlayAngleArc(const AngleArc& a)
 {
+    if (!std::isfinite(a.start) || !std::isfinite(a.sweep)) return;
     const double r = a.radius;
     const double cx = a.center.x, cy = a.center.y;
     const double start = a.start * std::numbers::pi / 180;

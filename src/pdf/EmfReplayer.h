@@ -155,6 +155,6 @@ private:
     std::optional<uint32_t> sentStroke_, sentFill_;
     std::optional<double> sentWidth_;
     std::optional<std::string> sentDash_;
-    std::string pageFontKey_;
+    double horizontalScaling_ = 100;  // percent, of the selected logical font
     size_t played_ = 0, damaged_ = 0;
 };

@@ -78,8 +78,15 @@ void TEMWParser::SelectPageFont()
     if (f.italic) style |= pdf::fsItalic;
     if (f.underline) style |= pdf::fsUnderline;
     if (f.strikeOut) style |= pdf::fsStrikeOut;
-    const double size = FontEmHeight() * ExtentScaleY() * WorldScale() * yScale_ / page_->Scale();
+    const double em = FontEmHeight();
+    const double size = em * ExtentScaleY() * WorldScale() * yScale_ / page_->Scale();
     page_->SelectFont(face, style, size, charset);
+    // A logical font with a width of its own is the face stretched to that average width.
+    horizontalScaling_ = 100;
+    if (f.width != 0) {
+        const double average = TextFace::Of(face, f.weight >= 600, f.italic != 0).AverageWidth(em);
+        if (average > 0) horizontalScaling_ = std::clamp(std::fabs(double(f.width)) / average * 100, 1.0, 1000.0);
+    }
     dc_.fontChanged = false;
 }
 
@@ -129,7 +136,8 @@ void TEMWParser::PlayText(const Text& t)
     if (!t.dx.empty()) {
         for (int32_t d : t.dx) advances.push_back(d);
     } else if (!glyphs) {
-        advances = PlaceCharacters(text, [&](char32_t c) { return face.Advance(c, em); });
+        const double stretch = horizontalScaling_ / 100;
+        advances = PlaceCharacters(text, [&](char32_t c) { return face.Advance(c, em) * stretch; });
     }
     double width = 0;
     for (double a : advances) width += a;
@@ -161,6 +169,7 @@ void TEMWParser::PlayText(const Text& t)
     std::vector<double> userAdvances;
     if (placeEach)
         for (double a : advances) userAdvances.push_back(a * toUser);
+    page_->SetHorizontalScaling(horizontalScaling_);
     if (glyphs) {
         std::vector<uint16_t> ids(text.begin(), text.end());
         page_->ShowGlyphs(at.x, at.y, angle, ids, userAdvances);

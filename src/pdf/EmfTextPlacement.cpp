@@ -46,6 +46,19 @@ double TextFace::EmPerCell() const
     return cell > 0 ? double(kMetricEm) / cell : 1;
 }
 
+double TextFace::AverageWidth(double em) const
+{
+    if (face_) {
+        // OS/2 xAvgCharWidth, in font units.
+        if (auto os2 = face_->table(0x4F532F32); os2 && os2->size() >= 4 && face_->unitsPerEm() > 0) {
+            const int16_t avg = int16_t((*os2)[2] << 8 | (*os2)[3]);
+            if (avg > 0) return avg * em / face_->unitsPerEm();
+        }
+        return Advance(U'x', em);
+    }
+    return em / 2;
+}
+
 bool IsCombiningMark(char16_t c) { return c >= 0x0300 && c <= 0x036F; }
 
 bool HasCombiningMarks(const std::u16string& text)

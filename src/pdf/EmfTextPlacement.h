@@ -22,6 +22,8 @@ public:
     double Descent(double em) const;  // positive
     // Em height per unit of cell height (ascent plus descent).
     double EmPerCell() const;
+    // The average character width (the font's own figure) at an em height.
+    double AverageWidth(double em) const;
 
 private:
     std::shared_ptr<const platform::fonts::FontFace> face_;

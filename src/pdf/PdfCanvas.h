@@ -36,3 +36,12 @@ private:
 };
 
 }  // namespace pdf
+
+class TPDFPage;
+
+namespace pdf {
+// Replays a metafile's bytes onto the page as a closed canvas is (behind the page's operators,
+// or in front with CanvasInFront); dpi: pixels per inch of its device units. False when the
+// bytes are not a metafile.
+bool ReplayMetafileOnPage(TPDFPage& page, std::vector<uint8_t> bytes, double dpiX = 96, double dpiY = 96);
+}  // namespace pdf

@@ -53,3 +53,15 @@ void TPDFPage::ReplayMetafile(TEMWParser& parser)
         lines_.insert(lines_.end(), std::make_move_iterator(aside.begin()), std::make_move_iterator(aside.end()));
     }
 }
+
+bool pdf::ReplayMetafileOnPage(TPDFPage& page, std::vector<uint8_t> bytes, double dpiX, double dpiY)
+{
+    TEMWParser parser(&page, dpiX, dpiY);
+    try {
+        parser.LoadMetafile(std::move(bytes));
+    } catch (const pdf::emf::EmfRecordError&) {
+        return false;
+    }
+    page.ReplayMetafile(parser);
+    return true;
+}

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <sstream>
 
 using emftest::Bytes;
@@ -240,4 +241,30 @@ TEST(EmfReplayer, RecordsBecomeThePageOperations)
             at = found + 1;
         }
     }
+}
+
+TEST(EmfReplayer, AFontWithAWidthIsStretched)
+{
+    Bytes font = emftest::fontRecord(1, -20, u"Arial");
+    font[16] = 30;  // lfWidth: wider than the face's average width at this height
+    const Replay r = replayRecords({font, record(EMR_SELECTOBJECT, {1}), emftest::textRecord(10, 10, u"wide")});
+    const size_t tz = indexOf(r.after, " Tz");
+    ASSERT_NE(tz, std::string::npos) << r.joined();
+    EXPECT_GT(std::stod(r.after[tz]), 150) << r.after[tz];
+    EXPECT_NE(indexOf(r.after, "100 Tz", tz), std::string::npos) << "the scaling is reset after the replay";
+}
+
+TEST(EmfReplayer, TransformsAndArcsThatAreNotNumbersAreIgnored)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    Bytes arc;
+    for (uint32_t v : {50u, 60u, 25u}) emftest::putU32(arc, v);
+    emftest::putF32(arc, inf);
+    emftest::putF32(arc, nan);
+    const Replay r = replayRecords({emftest::xformRecord(EMR_SETWORLDTRANSFORM, nan, 0, 0, 1, 0, 0),
+                                    emftest::xformRecord(EMR_SETWORLDTRANSFORM, 3e38f, 0, 0, 3e38f, 0, 0),
+                                    emftest::xformRecord(EMR_MODIFYWORLDTRANSFORM, 3e38f, 0, 0, 3e38f, 0, 0, 2),
+                                    emftest::record(EMR_ANGLEARC, arc), record(EMR_RECTANGLE, {0, 0, 1, 1})});
+    EXPECT_EQ(r.joined().find("nan"), std::string::npos) << r.joined();
+    EXPECT_EQ(r.joined().find("inf"), std::string::npos) << r.joined();
 }
