@@ -295,21 +295,6 @@ Blit decodeBlit(const Bytes& r, uint32_t type)
         }
         break;
     case EMR_SETDIBITSTODEVICE:
-        b.destX = r.i32(24);
-        b.destY = r.i32(28);
-        b.srcX = r.i32(32);
-        b.srcY = r.i32(36);
-        b.srcWidth = r.i32(40);
-        b.srcHeight = r.i32(44);
-        offBmi = r.u32(48);
-        cbBmi = r.u32(52);
-        offBits = r.u32(56);
-        cbBits = r.u32(60);
-        usage = r.u32(64);
-        b.destWidth = b.srcWidth;
-        b.destHeight = b.srcHeight;
-        b.rop = 0x00CC0020;  // SRCCOPY
-        break;
     case EMR_STRETCHDIBITS:
         b.destX = r.i32(24);
         b.destY = r.i32(28);
@@ -322,9 +307,17 @@ Blit decodeBlit(const Bytes& r, uint32_t type)
         offBits = r.u32(56);
         cbBits = r.u32(60);
         usage = r.u32(64);
-        b.rop = r.u32(68);
-        b.destWidth = r.i32(72);
-        b.destHeight = r.i32(76);
+        if (type == EMR_STRETCHDIBITS) {
+            b.rop = r.u32(68);
+            b.destWidth = r.i32(72);
+            b.destHeight = r.i32(76);
+        } else {
+            // iStartScan and cScans follow; the bitmap is drawn at its own size.
+            r.need(68, 8);
+            b.destWidth = b.srcWidth;
+            b.destHeight = b.srcHeight;
+            b.rop = 0x00CC0020;  // SRCCOPY
+        }
         break;
     }
     b.hasSource = decodeDib(r, offBmi, cbBmi, offBits, cbBits, usage, b.source);
