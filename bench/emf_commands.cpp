@@ -156,9 +156,11 @@ int emfReplay(const Args& args)
         std::cerr << args[0] << " is not a metafile\n";
         return 1;
     }
+    const double replayed = msSince(start);
     doc.FinishDocument();
     const double ours = msSince(start);
-    std::cout << "emf-replay: " << records << " records (header and end included) onto a page in " << ours << " ms\n";
+    std::cout << "emf-replay: " << records << " records (header and end included) onto a page in " << ours
+              << " ms (replay " << replayed << " ms, writing the deflated page " << ours - replayed << " ms)\n";
 
     std::cout.flush();
     const std::string svg = args[1] + ".emf2svg.svg";

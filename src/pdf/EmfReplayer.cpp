@@ -76,6 +76,7 @@ void TEMWParser::ResetState()
     dc_.font.face = u"Arial";
     saved_.clear();
     inPath_ = inText_ = clipActive_ = false;
+    textFace_ = nullptr;
     ForgetSentState();
 }
 

@@ -3,8 +3,11 @@
 // keeps its own model of the device context's state (mapping, world transform and its stack,
 // selected objects, text state, save levels); records come from EmfParser.
 #include "pdf/EmfParser.h"
+#include "pdf/EmfTextPlacement.h"
 
 #include <cstdint>
+#include <map>
+#include <tuple>
 #include <optional>
 #include <string>
 #include <utility>
@@ -132,9 +135,8 @@ private:
     void ForgetSentState();
     void CloseTextObject();
 
-    // Text.
+    // Text: the page's font for the selected logical font (worked out again when it changed).
     void SelectPageFont();
-    double FontEmHeight() const;  // logical units
 
     TPDFPage* page_;
     double dpiX_, dpiY_;
@@ -155,6 +157,12 @@ private:
     std::optional<uint32_t> sentStroke_, sentFill_;
     std::optional<double> sentWidth_;
     std::optional<std::string> sentDash_;
-    double horizontalScaling_ = 100;  // percent, of the selected logical font
+    std::map<std::tuple<std::string, bool, bool>, pdf::emf::TextFace> faces_;  // by face, bold, italic
+    const pdf::emf::TextFace* textFace_ = nullptr;
+    std::string pageFontName_;
+    uint8_t pageFontStyle_ = 0;
+    int pageFontCharset_ = 0;
+    double emHeight_ = 16;            // logical units
+    double horizontalScaling_ = 100;  // percent
     size_t played_ = 0, damaged_ = 0;
 };

@@ -58,36 +58,38 @@ std::pair<std::string, int> resolveFace(const std::string& face, int charset)
 
 }  // namespace
 
-double TEMWParser::FontEmHeight() const
-{
-    const Font& f = dc_.font;
-    if (f.height < 0) return -double(f.height);
-    if (f.height == 0) return 12;
-    // A positive height is the cell height: take the internal leading off.
-    return f.height * TextFace::Of(resolveFace(pdf::Utf16ToUtf8(f.face), f.charset).first, f.weight >= 600,
-                                   f.italic != 0)
-                          .EmPerCell();
-}
-
 void TEMWParser::SelectPageFont()
 {
-    const Font& f = dc_.font;
-    const auto [face, charset] = resolveFace(pdf::Utf16ToUtf8(f.face), f.charset);
-    uint8_t style = 0;
-    if (f.weight >= 600) style |= pdf::fsBold;
-    if (f.italic) style |= pdf::fsItalic;
-    if (f.underline) style |= pdf::fsUnderline;
-    if (f.strikeOut) style |= pdf::fsStrikeOut;
-    const double em = FontEmHeight();
-    const double size = em * ExtentScaleY() * WorldScale() * yScale_ / page_->Scale();
-    page_->SelectFont(face, style, size, charset);
-    // A logical font with a width of its own is the face stretched to that average width.
-    horizontalScaling_ = 100;
-    if (f.width != 0) {
-        const double average = TextFace::Of(face, f.weight >= 600, f.italic != 0).AverageWidth(em);
-        if (average > 0) horizontalScaling_ = std::clamp(std::fabs(double(f.width)) / average * 100, 1.0, 1000.0);
+    if (dc_.fontChanged || !textFace_) {
+        const Font& f = dc_.font;
+        const auto [face, charset] = resolveFace(pdf::Utf16ToUtf8(f.face), f.charset);
+        const bool bold = f.weight >= 600, italic = f.italic != 0;
+        const auto key = std::make_tuple(face, bold, italic);
+        auto it = faces_.find(key);
+        if (it == faces_.end()) it = faces_.emplace(key, TextFace::Of(face, bold, italic)).first;
+        textFace_ = &it->second;
+        pageFontName_ = face;
+        pageFontCharset_ = charset;
+        pageFontStyle_ = 0;
+        if (bold) pageFontStyle_ |= pdf::fsBold;
+        if (italic) pageFontStyle_ |= pdf::fsItalic;
+        if (f.underline) pageFontStyle_ |= pdf::fsUnderline;
+        if (f.strikeOut) pageFontStyle_ |= pdf::fsStrikeOut;
+        // A positive height is the cell height: the internal leading comes off.
+        if (f.height < 0) emHeight_ = -double(f.height);
+        else if (f.height == 0) emHeight_ = 12;
+        else emHeight_ = f.height * textFace_->EmPerCell();
+        // A logical font with a width of its own is the face stretched to that average width.
+        horizontalScaling_ = 100;
+        if (f.width != 0) {
+            const double average = textFace_->AverageWidth(emHeight_);
+            if (average > 0)
+                horizontalScaling_ = std::clamp(std::fabs(double(f.width)) / average * 100, 1.0, 1000.0);
+        }
+        dc_.fontChanged = false;
     }
-    dc_.fontChanged = false;
+    const double size = emHeight_ * ExtentScaleY() * WorldScale() * yScale_ / page_->Scale();
+    page_->SelectFont(pageFontName_, pageFontStyle_, size, pageFontCharset_);
 }
 
 void TEMWParser::PlayText(const Text& t)
@@ -125,9 +127,8 @@ void TEMWParser::PlayText(const Text& t)
     UseFill(dc_.textColor);
 
     const Font& f = dc_.font;
-    const double em = FontEmHeight();
-    const TextFace face =
-        TextFace::Of(resolveFace(pdf::Utf16ToUtf8(f.face), f.charset).first, f.weight >= 600, f.italic != 0);
+    const double em = emHeight_;
+    const TextFace& face = *textFace_;
     const bool glyphs = (t.options & ETO_GLYPH_INDEX) != 0;
 
     // Advances in logical units: the record's, or the font's (combining marks placed over their
