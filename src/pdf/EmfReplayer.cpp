@@ -465,7 +465,12 @@ void TEMWParser::SelectStockObject(uint32_t stock)
     }
 }
 
-void TEMWParser::SaveDC() { saved_.push_back(dc_); }
+void TEMWParser::SaveDC()
+{
+    // A metafile from elsewhere could save without end; deeper levels are not kept.
+    constexpr size_t kMaxSaveLevels = 1024;
+    if (saved_.size() < kMaxSaveLevels) saved_.push_back(dc_);
+}
 
 void TEMWParser::RestoreDC(int32_t index)
 {

@@ -268,3 +268,14 @@ TEST(EmfReplayer, TransformsAndArcsThatAreNotNumbersAreIgnored)
     EXPECT_EQ(r.joined().find("nan"), std::string::npos) << r.joined();
     EXPECT_EQ(r.joined().find("inf"), std::string::npos) << r.joined();
 }
+
+TEST(EmfReplayer, SaveLevelsAreBounded)
+{
+    std::vector<Bytes> records;
+    for (int i = 0; i < 5000; ++i) records.push_back(record(EMR_SAVEDC, Bytes{}));
+    records.push_back(emftest::xformRecord(EMR_SETWORLDTRANSFORM, 2, 0, 0, 2, 0, 0));
+    records.push_back(record(EMR_RESTOREDC, {1}));  // back to the first level: no transform
+    records.push_back(record(EMR_RECTANGLE, {100, 100, 200, 200}));
+    const Replay r = replayRecords(records);
+    EXPECT_NE(indexOf(r.after, "75 767 m"), std::string::npos) << r.joined();
+}
