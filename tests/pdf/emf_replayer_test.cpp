@@ -229,6 +229,13 @@ TEST(EmfReplayer, RecordsBecomeThePageOperations)
           record(EMR_SETVIEWPORTORGEX, {96, 0}), record(EMR_MOVETOEX, {0, 0}), record(EMR_LINETO, {1000, 0})},
          {"72 842 m", "144 842 l", "S"}},
         {"a pixel", {record(EMR_SETPIXELV, {96, 96, 0x0000FF})}, {"1 0 0 rg", "72 769.25 0.75 0.75 re", "f"}},
+        {"a rotating world transform turns the drawing",
+         {emftest::xformRecord(EMR_SETWORLDTRANSFORM, 0, 1, -1, 0, 0, 0), record(EMR_MOVETOEX, {0, 0}),
+          record(EMR_LINETO, {96, 0})},
+         {"0 842 m", "0 770 l", "S"}},
+        {"a pen of width 0 still outlines a rectangle one device unit wide",
+         {record(EMR_CREATEPEN, {1, 0, 0, 0, 0}), record(EMR_SELECTOBJECT, {1}), record(EMR_RECTANGLE, {0, 0, 96, 96})},
+         {"0.75 w", "h", "B*"}},
         {"pie", {record(EMR_PIE, {0, 0, 96, 96, 96, 48, 48, 0})}, {"36 806 m", "72 806 l", " c", "h", "B*"}},
     };
     for (const Case& c : cases) {

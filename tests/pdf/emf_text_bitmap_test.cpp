@@ -117,8 +117,18 @@ TEST(EmfTextPlacement, TextRecordFormsAndOptions)
     // The clipped text sits in a saved state with its clip rectangle.
     EXPECT_NE(all.find("W\nn\n"), std::string::npos) << all;
     // The placed text goes character by character at its advances: 20 device units are 15
-    // points, 1.25 text units of the 12-point font.
-    EXPECT_NE(all.find("(P) Tj 1.25 0 Td"), std::string::npos) << all;
+    // points, whatever form the page writes advances in.
+    const std::string boxes = pdftest::run("pdftotext -bbox " + pdftest::q(dir / "text.pdf") + " -").output;
+    auto xMinOf = [&](const std::string& word) {
+        const size_t at = boxes.find(">" + word + "</word>");
+        if (at == std::string::npos) return -1.0;
+        const size_t x = boxes.rfind("xMin=\"", at);
+        return std::stod(boxes.substr(x + 6));
+    };
+    const double p = xMinOf("P"), l = xMinOf("l"), a = xMinOf("a");
+    ASSERT_GE(p, 0) << boxes;
+    EXPECT_NEAR(l - p, 15, 0.6) << boxes;
+    EXPECT_NEAR(a - l, 15, 0.6) << boxes;
 }
 
 TEST(EmfTextPlacement, GlyphIndexTextIsWrittenAsGlyphs)
