@@ -23,5 +23,6 @@ void addOfferCommands(std::vector<Command>& table);
 void addSealCommands(std::vector<Command>& table);
 void addUpdateCommands(std::vector<Command>& table);
 void addBidCommands(std::vector<Command>& table);
+void addEmfCommands(std::vector<Command>& table);
 
 }  // namespace bench

@@ -19,6 +19,7 @@ std::vector<bench::Command> commandTable()
     bench::addCryptoCommands(table);
     bench::addZipCommands(table);
     bench::addPdfCommands(table);
+    bench::addEmfCommands(table);
 #ifndef VESSOLY_BENCH_LIGHT
     bench::addSoapCommands(table);
     bench::addOfferCommands(table);

@@ -228,6 +228,7 @@ void TPDFDocument::StartDocument()
 void TPDFDocument::AddPage()
 {
     if (!generating_) throw TPDFException(pdfmsg::SGenerationPDFFileNotActivated);
+    if (currentPage_) currentPage_->ClosePageCanvas();
     if (onePass_ && currentPage_) WritePage(currentPage_);
     currentPage_ = pages_.Add();
 }
@@ -243,6 +244,7 @@ void TPDFDocument::SelectPage(int index)
     if (!generating_) throw TPDFException(pdfmsg::SGenerationPDFFileNotActivated);
     if (onePass_) throw TPDFException(pdfmsg::SCannotChangePageInOnePassMode);
     if (index < 0 || index >= pages_.Count()) throw TPDFException(pdfmsg::SOutOfRange);
+    if (currentPage_ && currentPage_ != pages_.Items(index)) currentPage_->ClosePageCanvas();
     currentPage_ = pages_.Items(index);
 }
 

@@ -793,6 +793,7 @@ void TPDFPage::CreateLinks(double x, double y, double angle, const std::u16strin
 void TPDFPage::FinishPage()
 {
     if (finished_) return;
+    ClosePageCanvas();
     finished_ = true;
     while (depth_ > 1) RestoreState();
     for (TPDFFont* f : fonts_)

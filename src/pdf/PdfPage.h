@@ -11,6 +11,13 @@
 #include <vector>
 
 class TPDFDocument;
+class TEMWParser;
+namespace pdf {
+class TPageCanvas;
+struct TPageCanvasDeleter {
+    void operator()(TPageCanvas* canvas) const;
+};
+}  // namespace pdf
 
 class TPDFPage {
 public:
@@ -104,6 +111,16 @@ public:
     double FontSize() const { return fontSize_; }
     const std::string& FontName() const { return fontName_; }
 
+    // The page canvas (PdfCanvas.h): drawn on with GDI calls, replayed onto the page when closed,
+    // which the page does before it is written and the document when another page is selected.
+    pdf::TPageCanvas* OpenPageCanvas();
+    pdf::TPageCanvas* PageCanvas() const { return canvas_.get(); }
+    void ClosePageCanvas();
+    void DiscardPageCanvas();
+    // Replays a loaded metafile as ClosePageCanvas does.
+    void ReplayMetafile(TEMWParser& parser);
+    bool CanvasInFront = false;  // replayed operators after the page's own instead of before
+
     // Called by the document.
     int ObjectNumber() const { return objectNumber_; }
     void FinishPage();
@@ -179,6 +196,7 @@ private:
     bool watermark_ = false;
     int watermarkIndex_ = -1;
     pdf::TPDFFont* cachedFont_[2] = {nullptr, nullptr};
+    std::unique_ptr<pdf::TPageCanvas, pdf::TPageCanvasDeleter> canvas_;
 };
 
 class TPDFPages {
