@@ -54,7 +54,7 @@ TEST(OfferPdfBuild, AFailedBuildIsToldAndLeavesNoEarlierPdf)
     ASSERT_TRUE(BuildSealingPdfs(p.dir / "k.price", p.dir / "k.head", p.dir.path(), "", "1", "1", p.ctx));
     std::filesystem::remove(p.ctx.qrPicture);  // the picture the PDFs print is gone
     testsupport::ScopedDialogs dialogs;
-    dialogs->expect("报价PDF生成失败：price_tbylb.pdf");
+    dialogs->expect("报价PDF生成失败：price_tbylb.pdf，请检查报价后重新生成！");
     EXPECT_FALSE(BuildSealingPdfs(p.dir / "k.price", p.dir / "k.head", p.dir.path(), "", "1", "1", p.ctx));
     EXPECT_FALSE(std::filesystem::exists(p.dir / "price_tbylb.pdf"));
 }
@@ -71,7 +71,7 @@ TEST(OfferPdfBuild, PreviewFromThePostedData)
     testsupport::ScopedDialogs dialogs;
     EXPECT_TRUE(BuildPreviewPdf(handler, "电子报价", p.dir.path(), "", p.ctx));
 
-    dialogs->expect("报价PDF生成失败：price_fxbjb.pdf");
+    dialogs->expect("报价PDF生成失败：price_fxbjb.pdf，请检查报价后重新生成！");
     EXPECT_FALSE(BuildPreviewPdf(handler, "分项报价表", p.dir.path(), "", p.ctx));  // nothing posted yet
 
     testsupport::writeFile(handler.cacheFile("bjpdf"), platform::utf8ToCp936(kOffer) + "\r\n");
