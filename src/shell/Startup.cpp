@@ -61,9 +61,9 @@ int RunClient(int argc, char** argv)
 {
     // Before anything reads the client's files: an update cut off by a crash is finished or
     // undone, and the lock keeps the updater away while this client runs.
-    // Held until the process has ended, so it is never freed here.
-    auto& hold = *new updater::ClientFolderHold(
-        updater::holdFolderAsClient(platform::programFolder(), std::chrono::seconds(10)));
+    // Held until the process ends.
+    static updater::ClientFolderHold hold =
+        updater::holdFolderAsClient(platform::programFolder(), std::chrono::seconds(10));
     if (argc == 2 && std::string_view(argv[1]) == "--version") {
         std::cout << platform::ClientVersionNumber << std::endl;
         return 0;

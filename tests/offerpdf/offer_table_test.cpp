@@ -102,7 +102,8 @@ TEST(OfferTable, RowHeightFromTheLongestText)
     Posted t;
     // 43 characters with c = 17: (43 div 17) x 7 + 7 = 21, and 3 more.
     ASSERT_TRUE(t.build(Json::array({row(repeat("甲", 43)), row("显示器")})).ok);
-    const Word* next = find(words(t.pdf), "显示器");
+    const auto all = words(t.pdf);
+    const Word* next = find(all, "显示器");
     ASSERT_NE(next, nullptr);
     EXPECT_TRUE(next->inside(50, 324, 175, 324 + 45));
 }
