@@ -119,8 +119,9 @@ void keyInfoClose(const fs::path& target, std::string text)
 
 // The digest text of a file that must be there (a missing part would give a manifest that
 // names a file the bid does not hold).
-std::string requiredHash(const fs::path& file)
+std::string requiredHash(const fs::path& file, const KnownDigests& known = {})
 {
+    if (const auto it = known.find(file); it != known.end()) return it->second;
     const auto digest = md5::DigestFileChecked(file);
     if (!digest) throw std::runtime_error("cannot read " + file.string());
     return md5::DigestToHex(*digest);
@@ -155,25 +156,25 @@ std::string volumeObject(std::string_view filename, std::string_view originalFil
 
 const char* const kBidFileName = "加密.标书文件";
 
-std::string encryptedVolumes(int partCount, const fs::path& desFolder)
+std::string encryptedVolumes(int partCount, const fs::path& desFolder, const KnownDigests& known)
 {
     std::string out = "[";
     for (int i = 0; i < partCount; ++i) {
         if (i) out += ",";
         const std::string name = i == 0 ? kBidFileName : kBidFileName + EncryptedPartSuffix(i);
         const std::string original = i == 0 ? "bid.zip" : "bid" + PartSuffix(i);
-        out += volumeObject(name, original, requiredHash(desFolder / name));
+        out += volumeObject(name, original, requiredHash(desFolder / name, known));
     }
     return out + "]";
 }
 
-std::string plainVolumes(int partCount, const fs::path& undesFolder)
+std::string plainVolumes(int partCount, const fs::path& undesFolder, const KnownDigests& known)
 {
     std::string out = "[";
     for (int i = 0; i < partCount; ++i) {
         if (i) out += ",";
         const std::string name = i == 0 ? "bid.zip" : "bid" + PartSuffix(i);
-        out += volumeObject(name, name, requiredHash(undesFolder / name));
+        out += volumeObject(name, name, requiredHash(undesFolder / name, known));
     }
     return out + "]";
 }
@@ -284,7 +285,7 @@ std::string EncryptedPartSuffix(int part)
 
 bool AppendEncryptedFilesInfo(const fs::path& keyInfoFile, const std::string& tenderVersion, int partCount,
                               const fs::path& desFolder, const std::string& bidFileHash,
-                              const std::string& backupBidHash)
+                              const std::string& backupBidHash, const KnownDigests& known)
 {
     return guarded([&] {
         auto text = keyInfoOpen(keyInfoFile);
@@ -292,7 +293,7 @@ bool AppendEncryptedFilesInfo(const fs::path& keyInfoFile, const std::string& te
         *text += "," + quoted("files") + ":{" + member("tenderVersion", tenderVersion) + "," +
                  member("originalBidfileHash", backupBidHash) + "," + quoted("offerInfo") + ":" +
                  offerObject(holds(desFolder, "offer.Encrypt")) + "," + quoted("keyinfo") + ":" + keyInfoObject() +
-                 "," + quoted("bidfile") + ":{" + quoted("volumes") + ":" + encryptedVolumes(partCount, desFolder) +
+                 "," + quoted("bidfile") + ":{" + quoted("volumes") + ":" + encryptedVolumes(partCount, desFolder, known) +
                  "," + member("hash", bidFileHash) + "," + member("originalBidfileHash", backupBidHash) + "," +
                  member("originalFilename", "bid.zip") + "}," + member("encryptedTime", seal::keyInfoTime());
         keyInfoClose(keyInfoFile, *text);
@@ -301,7 +302,7 @@ bool AppendEncryptedFilesInfo(const fs::path& keyInfoFile, const std::string& te
 }
 
 bool WriteKeyInfo(const fs::path& keyInfoFile, const std::string& tenderVersion, int partCount,
-                  const fs::path& undesFolder)
+                  const fs::path& undesFolder, const KnownDigests& known)
 {
     return guarded([&] {
         auto text = keyInfoOpen(keyInfoFile);
@@ -309,7 +310,7 @@ bool WriteKeyInfo(const fs::path& keyInfoFile, const std::string& tenderVersion,
         *text += "," + quoted("files") + ":{" + member("tenderVersion", tenderVersion) + "," + quoted("offerInfo") +
                  ":" + offerObject(holds(undesFolder, "offer.txt")) + "," + quoted("keyinfo") + ":" +
                  keyInfoObject() + "," + quoted("bidfile") + ":{" + quoted("volumes") + ":" +
-                 plainVolumes(partCount, undesFolder) + "," + member("originalFilename", "bid.zip") + "}," +
+                 plainVolumes(partCount, undesFolder, known) + "," + member("originalFilename", "bid.zip") + "}," +
                  member("encryptedTime", seal::keyInfoTime());
         keyInfoClose(undesFolder / "keyinfo.ini", *text);
         return true;

@@ -3,6 +3,7 @@
 // appended to the key-info file. These are wire formats read by the platform: members in a
 // fixed order, no white space but where a format names it, values escaped as JSON.
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -63,15 +64,20 @@ std::string EncryptedPartSuffix(int part);
 
 // ---- manifests ----
 
+// Digest texts of files already computed (the parts, digested on all cores); a file that is
+// not in it is digested when its volume is written.
+using KnownDigests = std::map<std::filesystem::path, std::string>;
+
 // Document mode, encrypted: appends the manifest to the key-info file in place; the offer
 // object and the volume digests come from the encrypted folder.
 bool AppendEncryptedFilesInfo(const std::filesystem::path& keyInfoFile, const std::string& tenderVersion,
                               int partCount, const std::filesystem::path& desFolder,
-                              const std::string& bidFileHash, const std::string& backupBidHash);
+                              const std::string& bidFileHash, const std::string& backupBidHash,
+                              const KnownDigests& known = {});
 // Document mode, plain: writes the key-info file with the plain manifest to "keyinfo.ini" in
 // the plain folder; the file read stays as it is.
 bool WriteKeyInfo(const std::filesystem::path& keyInfoFile, const std::string& tenderVersion, int partCount,
-                  const std::filesystem::path& undesFolder);
+                  const std::filesystem::path& undesFolder, const KnownDigests& known = {});
 // Saas mode, encrypted: tenderVersion, originalBidfileHash, the fragment and the time, in place.
 bool AppendFilesHeader(const std::filesystem::path& keyInfoFile, const std::string& tenderVersion,
                        const std::filesystem::path& desFolder, const std::string& fragment,

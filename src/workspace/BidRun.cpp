@@ -183,6 +183,34 @@ void BidRun::packAndVerify(const fs::path& zip, int minimumFiles)
     if (count != CountFiles(temp_) || count < minimumFiles) stopRun("标书文件验证失败，请重试加密！");
 }
 
+void BidRun::encryptAll(const std::vector<PartJob>& jobs)
+{
+    const auto outcomes = EncryptAndDigestParts(jobs, key_);
+    for (size_t i = 0; i < jobs.size(); ++i) {
+        if (!outcomes[i].ok) stopRun(i == 0 ? "加密失败！" : "加密分卷失败！");
+        digests_[jobs[i].target] = outcomes[i].md5;
+    }
+}
+
+void BidRun::digestFiles(const std::vector<fs::path>& files, const std::string& failure)
+{
+    std::vector<PartJob> jobs;
+    for (const auto& f : files) jobs.push_back({f, {}});
+    const auto outcomes = EncryptAndDigestParts(jobs, key_);
+    for (size_t i = 0; i < files.size(); ++i) {
+        if (!outcomes[i].ok) stopRun(failure);
+        digests_[files[i]] = outcomes[i].md5;
+    }
+}
+
+std::string BidRun::digestOf(const fs::path& file, const std::string& failure)
+{
+    if (const auto it = digests_.find(file); it != digests_.end()) return it->second;
+    const auto digest = md5::DigestFileChecked(file);
+    if (!digest) stopRun(failure);
+    return md5::DigestToHex(*digest);
+}
+
 void BidRun::writeWrappedKey()
 {
     try {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "services/PartCrypt.h"
+#include "workspace/BidDataFiles.h"
 #include "workspace/BidHost.h"
 
 class TDM;
@@ -69,6 +71,14 @@ protected:
     // Packs the documents folder into `zip` in parts and unpacks it again for the check: both
     // folders must hold the same number of files, at least `minimumFiles`.
     void packAndVerify(const std::filesystem::path& zip, int minimumFiles);
+    // Encrypts the parts with the bid key on all cores and remembers the digests of the
+    // encrypted files; stops when one fails ("加密失败！" for the first part, the last one of
+    // the archive, else "加密分卷失败！").
+    void encryptAll(const std::vector<PartJob>& jobs);
+    // Digests the files on all cores and remembers them; stops with `failure` when one cannot be read.
+    void digestFiles(const std::vector<std::filesystem::path>& files, const std::string& failure);
+    // The digest text of a file: remembered, or computed now (stop with `failure` when unreadable).
+    std::string digestOf(const std::filesystem::path& file, const std::string& failure);
     // The wrapped key as one line; stop unless it and the key-info file are there.
     void writeWrappedKey();
     // Packs the plain folder into the backup bid file and verifies it.
@@ -92,6 +102,7 @@ protected:
     std::filesystem::path des_, docs_, temp_, undes_, unzipdes_, unzipundes_, outDir_, result_;
     std::string baseName_;
     BidResult result_info_;
+    KnownDigests digests_;
 
 private:
     std::vector<std::filesystem::path> exports_;

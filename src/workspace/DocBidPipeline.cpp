@@ -11,7 +11,6 @@
 #include "services/Md5.h"
 #include "workspace/BidDataFiles.h"
 #include "workspace/BidFolders.h"
-#include "workspace/BidParts.h"
 #include "workspace/BidRun.h"
 
 namespace fs = std::filesystem;
@@ -172,7 +171,10 @@ void DocRun::plainParts()
             stopRun("复制分卷标书文件至未加密文件夹失败！");
     std::error_code ec;
     if (!fs::exists(undes_ / "bid.zip", ec)) stopRun("标书文件不存在！");
-    if (!WriteKeyInfo(des_ / "keyinfo.ini", in_.tenderVersion, parts_, undes_))
+    std::vector<fs::path> copies = {undes_ / "bid.zip"};
+    for (int i = 1; i < parts_; ++i) copies.push_back(undes_ / ("bid" + PartSuffix(i)));
+    digestFiles(copies, "未加密文件夹keyinfo文件增加信息失败！");
+    if (!WriteKeyInfo(des_ / "keyinfo.ini", in_.tenderVersion, parts_, undes_, digests_))
         stopRun("未加密文件夹keyinfo文件增加信息失败！");
 }
 
@@ -184,7 +186,7 @@ void DocRun::encryptParts()
     std::vector<PartJob> jobs = {{des_ / "bid.zip", des_ / kBidFileName}};
     for (int i = 1; i < parts_; ++i)
         jobs.push_back({des_ / ("bid.zip" + PartSuffix(i)), des_ / (kBidFileName + EncryptedPartSuffix(i))});
-    if (const auto failed = EncryptParts(jobs, key_)) stopRun(*failed == 0 ? "加密失败！" : "加密分卷失败！");
+    encryptAll(jobs);
     for (const auto& job : jobs) {
         fs::remove(job.source, ec);
         if (ec) stopRun("删除包及文件夹失败！");
@@ -195,11 +197,9 @@ void DocRun::encryptParts()
 
 void DocRun::manifest()
 {
-    const auto digest = md5::DigestFileChecked(des_ / kBidFileName);
-    if (!digest) stopRun("keyinfo文件增加信息失败！");
-    result_info_.bidFileHash = md5::DigestToHex(*digest);
+    result_info_.bidFileHash = digestOf(des_ / kBidFileName, "keyinfo文件增加信息失败！");
     if (!AppendEncryptedFilesInfo(des_ / "keyinfo.ini", in_.tenderVersion, parts_, des_, result_info_.bidFileHash,
-                                  result_info_.backupBidHash))
+                                  result_info_.backupBidHash, digests_))
         stopRun("keyinfo文件增加信息失败！");
     if (!HasBidVolumes(des_ / "keyinfo.ini")) stopRun("验证keyinfo文件失败！");
     if (!EncryptFileDes(des_ / "keyinfo.ini", des_ / "keyinfo.Encrypt", key_)) stopRun("keyinfo文件加密失败！");

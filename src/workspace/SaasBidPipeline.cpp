@@ -9,7 +9,6 @@
 #include "services/Md5.h"
 #include "workspace/BidCommands.h"
 #include "workspace/BidFolders.h"
-#include "workspace/BidParts.h"
 #include "workspace/BidRun.h"
 
 namespace fs = std::filesystem;
@@ -31,13 +30,6 @@ int countNodes(const std::vector<SaasBidNode>& nodes)
     int n = 0;
     for (const auto& node : nodes) n += 1 + countNodes(node.children);
     return n;
-}
-
-std::string hashOf(const fs::path& file)
-{
-    const auto digest = md5::DigestFileChecked(file);
-    if (!digest) stopRun("标书文件不存在！");
-    return md5::DigestToHex(*digest);
 }
 
 // One file of a group and how a failure with it is reported.
@@ -139,7 +131,7 @@ void SaasRun::packGroup(const SaasBidNode& node, const std::string& group, const
                    f.offer ? "报价PDF文件不存在！" : "标书文件不存在！");
         exportLater(f.path);
         SaasOriginalFile item = f.item;
-        item.hash = hashOf(docs_ / name);
+        item.hash = digestOf(docs_ / name, "标书文件不存在！");
         items.push_back(item);
     }
     if (node.caption == "电子报价") {
@@ -155,12 +147,17 @@ void SaasRun::packGroup(const SaasBidNode& node, const std::string& group, const
 
     const int parts = CountZipVolumes(des_);
     if (!copyChecked(zip, undes_ / (group + ".zip"))) stopRun("复制标书文件至未加密文件夹失败！");
-    SaasGroup plain{group, node.requestName, {{group + ".zip", group + ".zip", hashOf(zip)}}, items};
+    std::vector<fs::path> copies = {undes_ / (group + ".zip")};
     for (int i = 1; i < parts; ++i) {
-        const std::string name = group + PartSuffix(i);
-        if (!copyChecked(des_ / (group + ".zip" + PartSuffix(i)), undes_ / name))
+        copies.push_back(undes_ / (group + PartSuffix(i)));
+        if (!copyChecked(des_ / (group + ".zip" + PartSuffix(i)), copies.back()))
             stopRun("复制分卷标书文件至未加密文件夹失败！");
-        plain.volumes.push_back({name, name, hashOf(undes_ / name)});
+    }
+    digestFiles(copies, "标书文件不存在！");
+    SaasGroup plain{group, node.requestName, {}, items};
+    for (const auto& copy : copies) {
+        const std::string name = copy.filename().string();
+        plain.volumes.push_back({name, name, digests_[copy]});
     }
     if (!fs::exists(undes_ / (group + ".zip"), ec)) stopRun("标书文件不存在！");
 
@@ -168,11 +165,11 @@ void SaasRun::packGroup(const SaasBidNode& node, const std::string& group, const
     std::vector<PartJob> jobs = {{zip, des_ / encrypted}};
     for (int i = 1; i < parts; ++i)
         jobs.push_back({des_ / (group + ".zip" + PartSuffix(i)), des_ / (encrypted + EncryptedPartSuffix(i))});
-    if (const auto failed = EncryptParts(jobs, key_)) stopRun(*failed == 0 ? "加密失败！" : "加密分卷失败！");
+    encryptAll(jobs);
     SaasGroup sealedGroup{group, node.requestName, {}, items};
     for (size_t i = 0; i < jobs.size(); ++i)
         sealedGroup.volumes.push_back({jobs[i].target.filename().string(), plain.volumes[i].originalFilename,
-                                       hashOf(jobs[i].target)});
+                                       digests_[jobs[i].target]});
 
     for (const auto& job : jobs) {
         fs::remove(job.source, ec);
