@@ -21,8 +21,10 @@ std::vector<bench::Command> commandTable()
     bench::addSoapCommands(table);
     bench::addZipCommands(table);
     bench::addPdfCommands(table);
+    bench::addOfferCommands(table);
     bench::addSealCommands(table);
     bench::addUpdateCommands(table);
+    bench::addBidCommands(table);
 #endif
     return table;
 }
