@@ -51,6 +51,7 @@ struct LocalHttpServer::Impl {
     std::thread thread;
     std::mutex handlerMutex;
     std::shared_ptr<const LocalRequestHandler> handler;
+    bool routesInstalled = false;
 
     std::shared_ptr<const LocalRequestHandler> currentHandler()
     {
@@ -95,6 +96,13 @@ LocalHttpServer::LocalHttpServer() : impl_(std::make_unique<Impl>())
         res.status = 500;
         res.set_content("", "text/plain; charset=utf-8");
     });
+}
+
+void LocalHttpServer::installDefaultRoutes()
+{
+    if (impl_->routesInstalled) return;
+    impl_->routesInstalled = true;
+    auto& s = impl_->server;
     Impl* impl = impl_.get();
     s.Get(".*", [impl](const httplib::Request& req, httplib::Response& res) { impl->serve(req, res, {}); });
     s.Post(".*", [impl](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader) {
@@ -105,6 +113,15 @@ LocalHttpServer::LocalHttpServer() : impl_(std::make_unique<Impl>())
         });
         impl->serve(req, res, std::move(body));
     });
+}
+
+bool LocalHttpServer::installRoutes(const std::function<void(httplib::Server&)>& install)
+{
+    // The server takes the first route that matches: routes can be chosen only once.
+    if (impl_->routesInstalled) return false;
+    impl_->routesInstalled = true;
+    install(impl_->server);
+    return true;
 }
 
 LocalHttpServer::~LocalHttpServer()
@@ -141,6 +158,7 @@ int LocalHttpServer::FindFreePort(int first, int last, const std::function<int(i
 bool LocalHttpServer::start(int firstPort, int lastPort)
 {
     stop();
+    installDefaultRoutes();
     int from = firstPort;
     for (int attempt = 0; attempt < BindRetries; ++attempt) {
         const int port = FindFreePort(from, lastPort, &BindError);

@@ -8,6 +8,10 @@
 #include <utility>
 #include <vector>
 
+namespace httplib {
+class Server;
+}
+
 struct LocalRequest {
     std::string method;
     std::string path;
@@ -49,6 +53,9 @@ public:
 
     // Replaces the request handler (safe while serving); nullptr restores the 404 answer.
     void setHandler(LocalRequestHandler handler);
+    // Lets routes of one's own serve every request instead of the handler above; only before
+    // the first start. False when it is too late.
+    bool installRoutes(const std::function<void(httplib::Server&)>& install);
 
     // The port counts as in use only when binding it on all addresses fails with EADDRINUSE.
     static bool IsPortInUse(int port);
@@ -58,6 +65,8 @@ public:
     static int FindFreePort(int first, int last, const std::function<int(int port)>& bindError);
 
 private:
+    void installDefaultRoutes();
+
     struct Impl;
     std::unique_ptr<Impl> impl_;
     int port_ = 0;

@@ -1,6 +1,7 @@
 #include "workspace/MainFrm.h"
 
 #include "platform/app_control.h"
+#include "platform/browser.h"
 #include "platform/dialogs.h"
 #include "platform/guard.h"
 #include "platform/program_folder.h"
@@ -41,12 +42,14 @@ QWidget* panel(const char* name, QWidget* parent = nullptr)
     return named(new QWidget(parent), name);
 }
 
-// A stand-in for an embedded browser until the browser layer takes its place.
-QWidget* browserPlaceholder(const char* name)
+// An embedded browser whose view carries the control's name.
+platform::Browser* browserView(const char* name, QWidget* parent)
 {
-    QWidget* w = panel(name);
-    w->setMinimumSize(100, 80);
-    return w;
+    auto* b = new platform::Browser(parent);
+    b->setObjectName(QString::fromUtf8(name));
+    b->widget()->setObjectName(QString::fromUtf8(name));
+    b->widget()->setMinimumSize(100, 80);
+    return b;
 }
 
 QTreeWidget* reportView(const char* name, const QStringList& headers)
@@ -194,12 +197,12 @@ QWidget* TMainFrm::buildWorkPage()
     auto* v5Layout = new QVBoxLayout(v5);
     ListView1 = reportView("ListView1", {QStringLiteral("投标文件")});
     tv = new TRequestTreeView("tv");
-    WebBrowser1 = browserPlaceholder("WebBrowser1");
+    WebBrowser1 = browserView("WebBrowser1", v5);
     TreeView1 = new TRequestTreeView("TreeView1");
     TreeView1->setVisible(false);
     v5Layout->addWidget(ListView1);
     v5Layout->addWidget(tv, 2);
-    v5Layout->addWidget(WebBrowser1, 1);
+    v5Layout->addWidget(WebBrowser1->widget(), 1);
     v5Layout->addWidget(TreeView1);
     nbTree->addWidget(v5);
     auto* saas = panel("saas");
@@ -234,14 +237,14 @@ QWidget* TMainFrm::buildWorkPage()
     auto* price = panel("price");
     Panel9 = panel("Panel9");
     Panel26 = panel("Panel26");
-    WebBrowser2 = browserPlaceholder("WebBrowser2");
-    (new QVBoxLayout(Panel26))->addWidget(WebBrowser2);
+    WebBrowser2 = browserView("WebBrowser2", Panel26);
+    (new QVBoxLayout(Panel26))->addWidget(WebBrowser2->widget());
     (new QVBoxLayout(Panel9))->addWidget(Panel26);
     (new QVBoxLayout(price))->addWidget(Panel9);
     nb->addWidget(price);
     auto* affix = panel("affix");
-    WebBrowser3 = browserPlaceholder("WebBrowser3");
-    (new QVBoxLayout(affix))->addWidget(WebBrowser3);
+    WebBrowser3 = browserView("WebBrowser3", affix);
+    (new QVBoxLayout(affix))->addWidget(WebBrowser3->widget());
     nb->addWidget(affix);
 
     splitter->addWidget(nbTree);
@@ -288,6 +291,7 @@ void TMainFrm::connectHandlers()
     connect(lv, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) {
         if (item && item->data(0, Qt::UserRole).toInt() != currentRow_) platform::guarded([this] { lvClick(); });
     });
+    connectPriceHandlers();
 }
 
 void TMainFrm::FormCreate()
@@ -298,6 +302,7 @@ void TMainFrm::FormCreate()
         return;
     }
     LocalHttpPort = std::to_string(IdHTTPServer1.port());
+    PageHandler().setPort(IdHTTPServer1.port());
     if (DM) StatusPanel0->setText(QString::fromStdString(DM->UserDisplayName));
 }
 
@@ -340,7 +345,8 @@ void TMainFrm::FormShow()
     showProjectRows();
 
     showHandled_ = true;
-    // WebBrowser1 and WebBrowser3 show "about:blank": the placeholders show nothing.
+    WebBrowser1->navigate("about:blank");
+    WebBrowser3->navigate("about:blank");
 }
 
 bool TMainFrm::FormCloseQuery()

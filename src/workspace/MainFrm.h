@@ -4,17 +4,27 @@
 //   MainFrmProjectList.cpp   the project list and the current project
 //   MainFrmTrees.cpp         the trees from the server, currency test, saas tree routines
 //   MainFrmTreeFiles.cpp     reading and writing the tree files
+//   MainFrmPricePage.cpp     the price page in WebBrowser2 and the offer files it gives
+//   MainFrmOfferSeal.cpp     the offer PDFs, the QR code and the two seal nodes
+//   MainFrmLocalServer.cpp   the local page server's handler and the preview timer
+#include "offerpdf/OfferData.h"
 #include "workspace/LocalHttpServer.h"
+#include "workspace/LocalPageHandler.h"
 #include "workspace/ProjectRows.h"
 #include "workspace/RequestTreeView.h"
 #include "workspace/ServerTrees.h"
 
 #include <QMainWindow>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
 
 class ITenderFileWs;
+class QEvent;
+namespace platform {
+class Browser;
+}
 class QComboBox;
 class QFileDialog;
 class QLabel;
@@ -103,9 +113,9 @@ public:
     TRequestTreeView* tvsaas = nullptr;
     TRequestTreeView* tvgz = nullptr;
     TRequestTreeView* tvpsx = nullptr;
-    QWidget* WebBrowser1 = nullptr;
-    QWidget* WebBrowser2 = nullptr;
-    QWidget* WebBrowser3 = nullptr;
+    platform::Browser* WebBrowser1 = nullptr;
+    platform::Browser* WebBrowser2 = nullptr;
+    platform::Browser* WebBrowser3 = nullptr;
     QStackedWidget* nb = nullptr;
     QWidget* Panel8 = nullptr;
     QTreeWidget* lvPages = nullptr;
@@ -148,6 +158,50 @@ public:
 
     // The button colour that marks a done step.
     static QColor clInfoBk();
+
+    // --- price page, offer sealing, local page server
+    // price page (MainFrmPricePage.cpp)
+    void PricesaveClick();
+    void WebBrowser2DocumentComplete(const std::string& url);
+    // Gives the saved offer of the file back to the price page (only a JSON object).
+    void PushPriceToPage(const std::filesystem::path& file);
+    void Button3Click();
+    // Keys inside WebBrowser2 go to the page, never to a shortcut of the window.
+    bool ApplicationMessage(QObject* receiver, QEvent* event);
+    // offer sealing (MainFrmOfferSeal.cpp)
+    void PriceSealClick();
+    bool FetchQrCode(const std::filesystem::path& offerFile);
+    // local page server and preview timer (MainFrmLocalServer.cpp)
+    workspace::LocalPageAnswer IdHTTPServer1CommandGet(const workspace::LocalPageRequest& request);
+    workspace::LocalPageHandler& PageHandler() { return *pageHandler_; }
+    void Timer1Timer();
+
+    std::string PricePageUrl;
+    std::string QuotePageUrl;
+    std::string PricePageLoaded;
+    int PriceSaved = 0;
+    std::string ServiceKind;
+    std::string MultiPriceKind;
+    int RebuildSummaryPdf = 0;
+    int RebuildItemizedPdf = 0;
+    // Set when a project is opened (document mode); read here.
+    std::string PdfConfigStatus;
+    std::string UnderscorePackageFlag;
+    std::string CaType;
+    // How long the price page may take to answer a script.
+    std::chrono::milliseconds PageScriptTimeout{15000};
+
+private:
+    void connectPriceHandlers();
+    bool priceScriptsAllowed();
+    void priceNodeShownAgain();
+    bool previewBlocked() const;
+    offerpdf::OfferContext offerContext() const;
+
+    std::unique_ptr<workspace::LocalPageHandler> pageHandler_;
+    bool previewRunning_ = false;   // the preview step is open (its box or a service call)
+    bool returnPending_ = false;    // the browser is on its way back to the price page
+    bool priceSaving_ = false;
 
 protected:
     void showEvent(QShowEvent* event) override;
