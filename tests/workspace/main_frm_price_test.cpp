@@ -21,7 +21,9 @@
 #include <cstdio>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <httplib.h>
 #include <regex>
+#include <thread>
 
 using namespace std::chrono_literals;
 using testsupport::TempDir;
@@ -278,6 +280,92 @@ TEST_F(MainFrmPrice, AFailedPdfBuildIsToldAndPutsUpNoSealNode)
     frm->PriceSealClick();
     EXPECT_FALSE(std::filesystem::exists(dm.ProjectFolder / "price_tbylb.pdf"));
     EXPECT_TRUE(frm->tv->Nodes.empty());
+}
+
+TEST_F(MainFrmPrice, TheWindowsServerAnswersThroughThePageHandler)
+{
+    httplib::Client client("127.0.0.1", std::stoi(frm->LocalHttpPort));
+    const std::string stored = platform::utf8ToCp936("{\"a\":\"报价\"}") + "\r\n";
+    testsupport::writeFile(projectFile(".price"), stored);
+    auto read = client.Get("/?typeinfo=2&filename=price");
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->status, 200);
+    EXPECT_EQ(read->get_header_value("Content-Type"), "application/json; charset=utf-8");
+    EXPECT_EQ(read->get_header_value("Access-Control-Allow-Origin"), "*");
+    EXPECT_EQ(read->get_header_value("Access-Control-Allow-Headers"), "*");
+    EXPECT_EQ(read->get_header_value("Access-Control-Allow-Method"), "*");
+    EXPECT_EQ(read->body, "{\"a\":\"报价\"}\r\n");
+
+    // Another origin reads nothing; a write without an origin stores nothing.
+    auto foreign = client.Get("/?typeinfo=2&filename=price", {{"Origin", "http://pages.example"}});
+    ASSERT_TRUE(foreign);
+    EXPECT_EQ(foreign->status, 403);
+    EXPECT_TRUE(foreign->body.empty());
+    auto write = client.Post("/", "typeinfo=1&filename=price&value_info=x", "application/x-www-form-urlencoded");
+    ASSERT_TRUE(write);
+    EXPECT_EQ(write->status, 403);
+    auto platformWrite = client.Post("/", {{"Origin", workspace::OriginOf(server->baseUrl())}},
+                                     "typeinfo=1&filename=price&value_info=%E6%8A%A5", "application/x-www-form-urlencoded");
+    ASSERT_TRUE(platformWrite);
+    EXPECT_EQ(platformWrite->body, "{\"code\":\"1\"}");
+    EXPECT_EQ(testsupport::readFile(projectFile(".price")), platform::utf8ToCp936("报") + "\r\n");
+}
+
+// A page of the server's older kind: the offer as form fields.
+class FormPage {
+public:
+    explicit FormPage(std::string size)
+    {
+        server_.Get("/form", [size](const httplib::Request&, httplib::Response& res) {
+            res.set_content("<html><body><input id=\"size\" value=\"" + size + "\">"
+                            "<input id=\"1_model\" value=\"M1\"><input id=\"1_price\" value=\"10.10\">"
+                            "<label id=\"1_total\">10.10</label><textarea id=\"1_saleService\">三年 \"上门\"</textarea>"
+                            "<input id=\"2_model\" value=\"M2\"><label id=\"2_total\">0.2</label>"
+                            "<input id=\"12_model\" value=\"not a row\"></body></html>",
+                            "text/html; charset=utf-8");
+        });
+        server_.set_keep_alive_max_count(1);
+        port_ = server_.bind_to_any_port("127.0.0.1");
+        thread_ = std::thread([this] { server_.listen_after_bind(); });
+        while (!server_.is_running()) std::this_thread::sleep_for(2ms);
+    }
+    ~FormPage()
+    {
+        server_.stop();
+        thread_.join();
+    }
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/form"; }
+
+private:
+    httplib::Server server_;
+    int port_ = 0;
+    std::thread thread_;
+};
+
+TEST_F(MainFrmPrice, OfferFromTheFormFieldsIsJsonWithAnExactTotal)
+{
+    FormPage page("2");
+    frm->PricePageUrl = page.url();
+    showPage(page.url());
+    TreeNode* priceNode = selectPriceNode();
+    dialogs->expect("保存成功");
+    frm->Button3Click();
+    EXPECT_EQ(priceNode->selectedIndex, 5);
+
+    // Python reads the file as the system code page and as JSON.
+    const auto out = dir / "form.txt";
+    ASSERT_EQ(run("/usr/bin/python3 -c \"import json,sys; d=json.load(open(sys.argv[1], encoding='gbk', newline=''));"
+                  " b=d['SupplierBidForBO']['OfferBO']; print(len(b), b[0]['model'], b[0]['price'], b[0]['total'],"
+                  " b[0]['saleService'], b[1]['model'], d['OfferBO']['totalLower'], d['OfferBO']['desKey'], file=open(sys.argv[2], 'w', encoding='utf-8'))\" " +
+                  shellQuoted(projectFile(".price")) + " " + shellQuoted(out)),
+              0);
+    EXPECT_EQ(testsupport::readFile(out), "2 M1 10.10 10.10 三年 \"上门\" M2 10.3 704918\n");
+    EXPECT_NE(testsupport::readFile(projectFile(".price")).find("\r\n"), std::string::npos);
+
+    FormPage broken("two");
+    frm->PricePageUrl = broken.url();
+    showPage(broken.url());
+    EXPECT_THROW(frm->Button3Click(), std::runtime_error);
 }
 
 // The saas bid-opening page posts its offer data; the timer builds the preview once per post.
