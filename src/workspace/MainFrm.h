@@ -162,10 +162,14 @@ public:
     // --- price page, offer sealing, local page server
     // price page (MainFrmPricePage.cpp)
     void PricesaveClick();
-    void WebBrowser2DocumentComplete(const std::string& url);
+    // After each load of WebBrowser2; loaded is false when the page could not be loaded.
+    void WebBrowser2DocumentComplete(const std::string& url, bool loaded = true);
     // Gives the saved offer of the file back to the price page (only a JSON object).
     void PushPriceToPage(const std::filesystem::path& file);
     void Button3Click();
+    // Draws the browser's view into a JPEG of the target size; every failure is ignored.
+    static void GenerateJPEGfromBrowser(platform::Browser* browser, const std::filesystem::path& file, int sourceHeight,
+                                        int sourceWidth, int targetHeight, int targetWidth);
     // Keys inside WebBrowser2 go to the page, never to a shortcut of the window.
     bool ApplicationMessage(QObject* receiver, QEvent* event);
     // offer sealing (MainFrmOfferSeal.cpp)

@@ -53,8 +53,8 @@ void TMainFrm::connectPriceHandlers()
     IdHTTPServer1.installRoutes([this](httplib::Server& s) { workspace::InstallLocalPageRoutes(s, *pageHandler_); });
 
     connect(Timer1, &QTimer::timeout, this, [this] { platform::guarded([this] { Timer1Timer(); }); });
-    connect(WebBrowser2, &platform::Browser::loadFinished, this, [this](bool, const QString& url) {
-        platform::guarded([&] { WebBrowser2DocumentComplete(url.toStdString()); });
+    connect(WebBrowser2, &platform::Browser::loadFinished, this, [this](bool ok, const QString& url) {
+        platform::guarded([&] { WebBrowser2DocumentComplete(url.toStdString(), ok); });
     });
     connect(Pricesave, &QToolButton::clicked, this, [this] { platform::guarded([this] { PricesaveClick(); }); });
     connect(PriceSeal, &QToolButton::clicked, this, [this] { platform::guarded([this] { PriceSealClick(); }); });

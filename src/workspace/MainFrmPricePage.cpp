@@ -9,7 +9,9 @@
 #include "workspace/PricePage.h"
 
 #include <QEvent>
+#include <QImage>
 #include <QLabel>
+#include <QPixmap>
 #include <QTabWidget>
 #include <stdexcept>
 
@@ -93,7 +95,7 @@ void TMainFrm::PushPriceToPage(const std::filesystem::path& file)
     WebBrowser2->runScript(script, [](const platform::ScriptResult&) {});
 }
 
-void TMainFrm::WebBrowser2DocumentComplete(const std::string& url)
+void TMainFrm::WebBrowser2DocumentComplete(const std::string& url, bool loaded)
 {
     (void)url;  // the address is read from the browser itself
     switch (workspace::CheckPageAddress(WebBrowser2->currentUrl(), PricePageUrl, QuotePageUrl)) {
@@ -109,6 +111,11 @@ void TMainFrm::WebBrowser2DocumentComplete(const std::string& url)
         return;
     case workspace::AddressCheck::Allowed:
         break;
+    }
+    // A page that could not be loaded has no script interface: it does not count as loaded.
+    if (!loaded) {
+        returnPending_ = false;
+        return;
     }
     PricePageLoaded = "1";
     if (returnPending_) {
@@ -150,4 +157,16 @@ bool TMainFrm::ApplicationMessage(QObject* receiver, QEvent* event)
     if (!widget || !view || (widget != view && !view->isAncestorOf(widget))) return false;
     event->accept();
     return true;
+}
+
+void TMainFrm::GenerateJPEGfromBrowser(platform::Browser* browser, const std::filesystem::path& file, int sourceHeight,
+                                       int sourceWidth, int targetHeight, int targetWidth)
+{
+    if (!browser || !browser->widget() || sourceHeight <= 0 || sourceWidth <= 0 || targetHeight <= 0 ||
+        targetWidth <= 0)
+        return;
+    const QImage picture = browser->widget()->grab(QRect(0, 0, sourceWidth, sourceHeight)).toImage();
+    if (picture.isNull()) return;
+    picture.scaled(targetWidth, targetHeight, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+        .save(QString::fromStdString(file.string()), "JPG");
 }

@@ -13,6 +13,7 @@
 #include "workspace/MainFrm.h"
 #include "workspace/TreeFiles.h"
 
+#include <QImage>
 #include <QKeyEvent>
 #include <QTabWidget>
 #include <QTest>
@@ -200,6 +201,28 @@ TEST_F(MainFrmPrice, ScriptsRunOnlyOnThePricePageAndOnlyWithAJsonObject)
     frm->pc->setCurrentIndex(0);
     dialogs->expect("保存失败，无法保存报价！");
     frm->PricesaveClick();
+}
+
+TEST_F(MainFrmPrice, APricePageThatCouldNotLoadDoesNotCountAsLoaded)
+{
+    showPage(frm->PricePageUrl);
+    frm->PricePageLoaded = "0";  // as when a project is opened
+    frm->WebBrowser2DocumentComplete(frm->WebBrowser2->currentUrl(), false);
+    EXPECT_EQ(frm->PricePageLoaded, "0");
+    frm->WebBrowser2DocumentComplete(frm->WebBrowser2->currentUrl(), true);
+    EXPECT_EQ(frm->PricePageLoaded, "1");
+}
+
+TEST_F(MainFrmPrice, BrowserPictureIsAJpegOfTheTargetSize)
+{
+    showPage(frm->PricePageUrl);
+    const auto jpeg = dir / "page.jpg";
+    TMainFrm::GenerateJPEGfromBrowser(frm->WebBrowser2, jpeg, 80, 100, 40, 50);
+    const QImage picture(QString::fromStdString(jpeg.string()), "JPG");
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_EQ(picture.size(), QSize(50, 40));
+    TMainFrm::GenerateJPEGfromBrowser(nullptr, dir / "none.jpg", 80, 100, 40, 50);
+    EXPECT_FALSE(std::filesystem::exists(dir / "none.jpg"));
 }
 
 TEST_F(MainFrmPrice, KeysInThePageNeverGoToAShortcutOfTheWindow)
