@@ -50,7 +50,11 @@ void TMainFrm::connectPriceHandlers()
 {
     // The pages come from the tender-file service's origin; the port is known once the server runs.
     pageHandler_ = std::make_unique<workspace::LocalPageHandler>(pageSource(), 0, DM ? DM->HTTPRIO1.URL() : std::string());
-    IdHTTPServer1.installRoutes([this](httplib::Server& s) { workspace::InstallLocalPageRoutes(s, *pageHandler_); });
+    IdHTTPServer1.installRoutes([this](httplib::Server& s) {
+        // One request a connection: an idle connection of a page would hold up the window's end.
+        s.set_keep_alive_max_count(1);
+        workspace::InstallLocalPageRoutes(s, *pageHandler_);
+    });
 
     connect(Timer1, &QTimer::timeout, this, [this] { platform::guarded([this] { Timer1Timer(); }); });
     connect(WebBrowser2, &platform::Browser::loadFinished, this, [this](bool ok, const QString& url) {
