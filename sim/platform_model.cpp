@@ -65,6 +65,8 @@ PlatformModel::PlatformModel(Json scenario, std::filesystem::path baseDir)
         for (const Json& a : scenario_["accounts"]) {
             const std::string fixed = text(a, "token");
             if (!fixed.empty()) tokens_[fixed] = text(a["data"]["members"], "userId");
+            // An account whose fixed token has run out: every call with it gets "240002".
+            if (!fixed.empty() && a.value("tokenExpired", false)) expired_.insert(fixed);
         }
 }
 

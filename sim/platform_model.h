@@ -8,6 +8,7 @@
 //                   "minClientVersion" (logins with a lower version are refused)
 //   "messages"      refusal texts (wrongPassword, unknownCa, tokenExpired, badClient, clientTooOld)
 //   "accounts"      [{"userName", "password", "caSerials": [...], "token" (optional, fixed),
+//                     "tokenExpired" (true: the fixed token is refused with "240002"),
 //                     "data": {"organization": {...}, "members": {"userName", "userId"}},
 //                     "projects": [the elements of the project list, as sent]}]
 //   "packages"      {"<packageId>": {"updateVersion", "evaluation": [...], "tree": [...]}}

@@ -1,9 +1,234 @@
 #pragma once
-// The main window of the bid workspace.
+// The main window of the bid workspace. One class; its handlers are spread by concern:
+//   MainFrm.cpp              window, layout, start-up and shell events
+//   MainFrmProjectList.cpp   the project list and the current project
+//   MainFrmTrees.cpp         the trees from the server, currency test, saas tree routines
+//   MainFrmTreeFiles.cpp     reading and writing the tree files
+//   MainFrmPricePage.cpp     the price page in WebBrowser2 and the offer files it gives
+//   MainFrmOfferSeal.cpp     the offer PDFs, the QR code and the two seal nodes
+//   MainFrmLocalServer.cpp   the local page server's handler and the preview timer
+#include "offerpdf/OfferData.h"
+#include "workspace/LocalHttpServer.h"
+#include "workspace/LocalPageHandler.h"
+#include "workspace/ProjectRows.h"
+#include "workspace/RequestTreeView.h"
+#include "workspace/ServerTrees.h"
+
 #include <QMainWindow>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+class ITenderFileWs;
+class QEvent;
+namespace platform {
+class Browser;
+}
+class QComboBox;
+class QFileDialog;
+class QLabel;
+class QMenu;
+class QStackedWidget;
+class QTabWidget;
+class QTimer;
+class QToolBar;
+class QToolButton;
+class QTreeWidget;
+class QTreeWidgetItem;
 
 class TMainFrm : public QMainWindow {
     Q_OBJECT
 public:
     explicit TMainFrm(QWidget* parent = nullptr);
+    ~TMainFrm() override;
+
+    // --- start-up and shell events (MainFrm.cpp)
+    void FormCreate();
+    void FormShow();
+    bool FormCloseQuery();
+    void ToolButton7Click();
+    void ToolButton6Click();
+    // Bound to no control: drops every key.
+    static bool ComboBox1KeyPress(int key) { return true; }
+    static bool IsPortInUse(int port) { return LocalHttpServer::IsPortInUse(port); }
+
+    // --- project list (MainFrmProjectList.cpp)
+    void lvClick();
+    void lvCustomDrawSubItem(QTreeWidgetItem* item, const TProjectRow& row);
+    // The row made current by the last selection, or null.
+    const TProjectRow* CurrentRow() const;
+    const std::vector<TProjectRow>& ProjectRows() const { return rows_; }
+
+    // --- trees from the server (MainFrmTrees.cpp)
+    void LoadEvaluationTree();
+    void LoadResponseTree();
+    TreeNode* AddRequestNode(const std::string& requestId, const std::string& caption, TreeNode* parent,
+                             const std::string& requestTitle, const std::string& scoreRange);
+    TreeNode* AddResponseNode(const std::string& requestId, const std::string& caption, TreeNode* parent,
+                              const std::string& requestTitle, const std::string& importedOriginalFileName,
+                              const std::string& importedFileName, const std::string& importedFileType,
+                              const std::string& sealNeed, const std::string& actionType,
+                              const std::string& scoreRange);
+    TreeNode* AddReviewNode(const std::string& requestId, const std::string& caption, TreeNode* parent,
+                            const std::string& requestTitle, const std::string& sealNeed,
+                            const std::string& actionType, const std::string& scoreRange);
+    bool IsTreeCurrent();
+    void FillVolumeCombo();
+    void ClearReviewMarks(const std::string& volumeId);
+
+    // --- tree files (MainFrmTreeFiles.cpp); a reader returns false when the file is unusable
+    bool LoadTreeFile();
+    bool LoadSaasTreeFile();
+    bool LoadSealTreeFile();
+    bool LoadReviewTreeFile();
+    void SaveTreeFile();
+    void SaveSaasTreeFile();
+    void SaveSealTreeFile();
+    void SaveReviewTreeFile();
+    void BuildSealTreeFile();
+    void RemoveSealedId(const std::string& requestId);
+
+    // The project's cache file of a kind in the program's data folder.
+    std::filesystem::path ProjectFile(const std::string& kind) const;
+    ProjectContext CurrentProject() const;
+    ITenderFileWs& TenderService();
+
+    // --- workspace values
+    std::string LocalHttpPort;
+    std::string TenderVersion;
+    std::string BidforId;
+    std::string NoEvaluationFlag;
+    std::string PlatformName;
+    LocalHttpServer IdHTTPServer1;
+
+    // --- controls, by their designer names
+    QTabWidget* pc = nullptr;
+    QTreeWidget* lv = nullptr;
+    QLabel* lvCaption = nullptr;
+    QStackedWidget* nbTree = nullptr;
+    QTreeWidget* ListView1 = nullptr;
+    TRequestTreeView* tv = nullptr;
+    TRequestTreeView* TreeView1 = nullptr;
+    TRequestTreeView* tvsaas = nullptr;
+    TRequestTreeView* tvgz = nullptr;
+    TRequestTreeView* tvpsx = nullptr;
+    platform::Browser* WebBrowser1 = nullptr;
+    platform::Browser* WebBrowser2 = nullptr;
+    platform::Browser* WebBrowser3 = nullptr;
+    QStackedWidget* nb = nullptr;
+    QWidget* Panel8 = nullptr;
+    QTreeWidget* lvPages = nullptr;
+    QWidget* Panel13 = nullptr;
+    QWidget* Panel28 = nullptr;
+    QLabel* imgEncrypt = nullptr;
+    QWidget* PnlOCX = nullptr;
+    QWidget* Panel9 = nullptr;
+    QWidget* Panel26 = nullptr;
+    QStackedWidget* nbyd = nullptr;
+    QComboBox* fcpdf = nullptr;
+    QTreeWidget* lvPagespsx = nullptr;
+    QToolBar* ToolBar1 = nullptr;
+    QToolButton* btnPrjList = nullptr;
+    QToolButton* btnBidMng = nullptr;
+    QToolButton* Pricesave = nullptr;
+    QToolButton* PriceSeal = nullptr;
+    QToolButton* RightButton1 = nullptr;
+    QToolButton* ToolButton6 = nullptr;
+    QToolButton* ToolButton7 = nullptr;
+    QToolButton* fcShapeBtn2 = nullptr;
+    QToolButton* fcShapeBtn3 = nullptr;
+    QToolBar* ToolBar2 = nullptr;
+    QToolButton* ToolButton4 = nullptr;
+    QToolButton* btnSaasXY = nullptr;
+    QToolButton* btnSaasydxy = nullptr;
+    QToolButton* btnSaasGZ = nullptr;
+    QToolButton* fcShapeBtn9 = nullptr;
+    QToolButton* ToolButton9 = nullptr;
+    QToolButton* ToolButton11 = nullptr;
+    QLabel* Panel27 = nullptr;
+    QLabel* StatusPanel0 = nullptr;
+    QLabel* StatusPanel1 = nullptr;
+    QFileDialog* OpenDialog1 = nullptr;
+    QMenu* pmPages = nullptr;
+    QMenu* pmEncrypt = nullptr;
+    QMenu* pmListView1 = nullptr;
+    QMenu* pmPagespsx = nullptr;
+    QTimer* Timer1 = nullptr;
+
+    // The button colour that marks a done step.
+    static QColor clInfoBk();
+
+    // --- price page, offer sealing, local page server
+    // price page (MainFrmPricePage.cpp)
+    void PricesaveClick();
+    // After each load of WebBrowser2; loaded is false when the page could not be loaded.
+    void WebBrowser2DocumentComplete(const std::string& url, bool loaded = true);
+    // Gives the saved offer of the file back to the price page (only a JSON object).
+    void PushPriceToPage(const std::filesystem::path& file);
+    void Button3Click();
+    // Draws the browser's view into a JPEG of the target size; every failure is ignored.
+    static void GenerateJPEGfromBrowser(platform::Browser* browser, const std::filesystem::path& file, int sourceHeight,
+                                        int sourceWidth, int targetHeight, int targetWidth);
+    // Keys inside WebBrowser2 go to the page, never to a shortcut of the window.
+    bool ApplicationMessage(QObject* receiver, QEvent* event);
+    // offer sealing (MainFrmOfferSeal.cpp)
+    void PriceSealClick();
+    bool FetchQrCode(const std::filesystem::path& offerFile);
+    // local page server and preview timer (MainFrmLocalServer.cpp)
+    workspace::LocalPageAnswer IdHTTPServer1CommandGet(const workspace::LocalPageRequest& request);
+    workspace::LocalPageHandler& PageHandler() { return *pageHandler_; }
+    void Timer1Timer();
+
+    std::string PricePageUrl;
+    std::string QuotePageUrl;
+    std::string PricePageLoaded;
+    int PriceSaved = 0;
+    std::string ServiceKind;
+    std::string MultiPriceKind;
+    int RebuildSummaryPdf = 0;
+    int RebuildItemizedPdf = 0;
+    // Set when a project is opened (document mode); read here.
+    std::string PdfConfigStatus;
+    std::string UnderscorePackageFlag;
+    std::string CaType;
+    // How long the price page may take to answer a script.
+    std::chrono::milliseconds PageScriptTimeout{15000};
+
+private:
+    void connectPriceHandlers();
+    bool priceScriptsAllowed();
+    void priceNodeShownAgain();
+    bool previewBlocked() const;
+    offerpdf::OfferContext offerContext() const;
+
+    std::unique_ptr<workspace::LocalPageHandler> pageHandler_;
+    bool previewRunning_ = false;   // the preview step is open (its box or a service call)
+    bool returnPending_ = false;    // the browser is on its way back to the price page
+    bool priceSaving_ = false;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildLayout();
+    QWidget* buildProjectPage();
+    QWidget* buildWorkPage();
+    QWidget* buildReviewPage();
+    void buildToolBars();
+    void connectHandlers();
+    void showProjectRows();
+    void forgetCurrentProject();
+    void colourButton(QToolButton* button);
+    bool readTreeFile(TRequestTreeView* view, const std::string& kind, int fileKind, bool rootHandling,
+                      bool readState);
+    void writeTreeFile(TRequestTreeView* view, const std::string& kind, int fileKind, bool withState,
+                       std::string* sealedIds = nullptr);
+    void restartAfterServiceFault(const std::string& message);
+
+    bool showHandled_ = false;
+    std::vector<TProjectRow> rows_;
+    int currentRow_ = -1;
+    std::unique_ptr<ITenderFileWs> tenderService_;
 };
