@@ -285,7 +285,7 @@ TEST_F(MainFrmPrice, SealingBuildsBothOfferPdfsAndAddsTheTwoSealNodes)
     frm->tv->Rebuild();
     frm->tv->setCurrentItem(frm->tv->ItemOf(frm->tv->Nodes.topNodes().front().get()));
     dialogs->expect("保存成功");
-    dialogs->expect("你已经存报价PDF，正在重新生成报价PDF");
+    dialogs->expect("你已经存报价PDF，正在重新生成报价PDF，若本地正在打开PDF，请关闭后再点击确定，本地未打开报价PDF请忽略提示！");
     frm->PricesaveClick();
     EXPECT_EQ(sealNodes().size(), 2u);
     EXPECT_EQ(frm->RebuildSummaryPdf, 1);
@@ -298,8 +298,8 @@ TEST_F(MainFrmPrice, AFailedPdfBuildIsToldAndPutsUpNoSealNode)
     // An offer the PDF writer cannot lay out.
     testsupport::writeFile(projectFile(".price"), "this is no offer\r\n");
     testsupport::writeFile(dm.ProjectFolder / "price_tbylb.pdf", "an earlier PDF");
-    dialogs->expect("你已经存报价PDF");
-    dialogs->expect("报价PDF生成失败");
+    dialogs->expect("你已经存报价PDF，正在重新生成报价PDF，若本地正在打开PDF，请关闭后再点击确定，本地未打开报价PDF请忽略提示！");
+    dialogs->expect("报价PDF生成失败：price_tbylb.pdf，请检查报价后重新生成！");
     frm->PriceSealClick();
     EXPECT_FALSE(std::filesystem::exists(dm.ProjectFolder / "price_tbylb.pdf"));
     EXPECT_TRUE(frm->tv->Nodes.empty());
