@@ -91,6 +91,8 @@ LocalHttpServer::LocalHttpServer() : impl_(std::make_unique<Impl>())
         setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
     });
     s.set_payload_max_length(MaxBody);
+    // Idle connections end soon, so that stopping with the window never waits long for them.
+    s.set_keep_alive_timeout(1);
     s.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
         res.status = 500;
         res.set_content("", "text/plain; charset=utf-8");

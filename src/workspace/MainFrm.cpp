@@ -280,13 +280,17 @@ void TMainFrm::connectHandlers()
     on(ToolButton7, &TMainFrm::ToolButton7Click);
     on(ToolButton11, &TMainFrm::ToolButton7Click);
     // Every change of the selected row makes it current, by mouse or by keyboard.
-    connect(lv, &QTreeWidget::currentItemChanged, this,
-            [this](QTreeWidgetItem* current, QTreeWidgetItem*) {
-                if (current) platform::guarded([this] { lvClick(); });
-            });
-    // A click on the selected row makes it current again when that was refused before.
+    connect(lv, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* current, QTreeWidgetItem*) {
+        rowChangedTo_ = current;
+        if (current) platform::guarded([this] { lvClick(); });
+    });
+    // A click on the row already selected makes it current again when that was refused before;
+    // the click that changed the selection was handled above.
     connect(lv, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) {
-        if (item && item->data(0, Qt::UserRole).toInt() != currentRow_) platform::guarded([this] { lvClick(); });
+        const bool handled = item == rowChangedTo_;
+        rowChangedTo_ = nullptr;
+        if (item && !handled && item->data(0, Qt::UserRole).toInt() != currentRow_)
+            platform::guarded([this] { lvClick(); });
     });
 }
 

@@ -172,5 +172,6 @@ private:
     bool showHandled_ = false;
     std::vector<TProjectRow> rows_;
     int currentRow_ = -1;
+    QTreeWidgetItem* rowChangedTo_ = nullptr;
     std::unique_ptr<ITenderFileWs> tenderService_;
 };

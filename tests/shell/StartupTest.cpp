@@ -82,6 +82,10 @@ TEST_F(StartupTest, AnEndRequestDuringLoginReturnsCancel)
 
 TEST_F(StartupTest, SuccessfulLoginOpensTheMainWindowAfterTheLoginIsGone)
 {
+    // The main window reads the storage folder, finds no platform service and asks before it closes.
+    testsupport::writeFile(dir / "PathConfig.cfg", dir.path().string() + "\r\nfalse\r\n");
+    dialogs->expect("无法访问Sarvenn平台服务!将加载本地缓存数据。");
+    dialogs->expect("确定要退出系统吗？");
     ClientStartup startup;
     QPointer<TLoginForm> loginSeen;
     startup.beforeLogin = [&](TLoginForm& login) {
