@@ -509,3 +509,24 @@ TEST_F(MainFrmTest, SaasTreesVolumeListAndReviewFile)
     f.RemoveSealedId("F1001");
     EXPECT_EQ(readFile(data() / "U-WS-PKG-FLAT.gzinfo"), "\r\n\r\n");
 }
+
+TEST_F(MainFrmTest, SettingsFileLines)
+{
+    demo();
+    struct Case {
+        const char* content;
+        bool before;
+        bool after;
+    };
+    const Case cases[] = {
+        {"/a\r\n", true, true},          {"/a\r\n", false, false},       {"/a\r\ntrue\r\n", false, true},
+        {"/a\r\nTrue\r\n", false, false}, {"/a\r\nfalse\r\n", true, false},
+    };
+    for (const auto& c : cases) {
+        writeFile(program / "PathConfig.cfg", c.content);
+        dm->AutoDeleteOldBids = c.before;
+        open();
+        EXPECT_EQ(dm->BidStorePath, std::filesystem::path("/a")) << c.content;
+        EXPECT_EQ(dm->AutoDeleteOldBids, c.after) << c.content;
+    }
+}
