@@ -19,8 +19,10 @@ void addCryptoCommands(std::vector<Command>& table);
 void addSoapCommands(std::vector<Command>& table);
 void addZipCommands(std::vector<Command>& table);
 void addPdfCommands(std::vector<Command>& table);
+void addOfferCommands(std::vector<Command>& table);
 void addSealCommands(std::vector<Command>& table);
 void addUpdateCommands(std::vector<Command>& table);
 void addTreeCommands(std::vector<Command>& table);
+void addBidCommands(std::vector<Command>& table);
 
 }  // namespace bench

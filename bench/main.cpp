@@ -21,9 +21,11 @@ std::vector<bench::Command> commandTable()
     bench::addSoapCommands(table);
     bench::addZipCommands(table);
     bench::addPdfCommands(table);
+    bench::addOfferCommands(table);
     bench::addSealCommands(table);
     bench::addUpdateCommands(table);
     bench::addTreeCommands(table);
+    bench::addBidCommands(table);
 #endif
     return table;
 }

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <exception>
 #include <iostream>
+#include <string>
 
 #include "command_table.h"
 #include "zip/ZipPacker.h"
@@ -12,8 +13,17 @@ namespace bench {
 
 namespace {
 
-int zipPack(const Args& a)
+int zipPack(const Args& argsIn)
 {
+    // DIR ZIP PARTMB [--password PASSWORD]
+    Args a;
+    std::string password;
+    for (std::size_t i = 0; i < argsIn.size(); ++i) {
+        if (argsIn[i] == "--password" && i + 1 < argsIn.size())
+            password = argsIn[++i];
+        else
+            a.push_back(argsIn[i]);
+    }
     if (a.size() != 3) return 2;
     long long mb = 0;
     const auto r = std::from_chars(a[2].data(), a[2].data() + a[2].size(), mb);
@@ -33,6 +43,7 @@ int zipPack(const Args& a)
             packer.MultiZipInfo.BlockSize = mb * 1048576;
         }
         packer.SetZipName(a[1]);
+        packer.SetPassword(password);
         std::string dir = a[0];
         if (!dir.empty() && dir.back() == '/') dir.pop_back();
         packer.FilesList.push_back(dir + "/*.*");
@@ -47,7 +58,7 @@ int zipPack(const Args& a)
 
 int zipUnpack(const Args& a)
 {
-    if (a.size() != 2) return 2;
+    if (a.size() != 2 && a.size() != 3) return 2;
     try {
         zip::TZipPacker packer;
         packer.DoAll = true;
@@ -56,6 +67,15 @@ int zipUnpack(const Args& a)
         packer.SetDestDir(a[1]);
         packer.OnBadCRC = [](zip::TZipUnpacker& z, std::uint32_t calc, std::uint32_t stored, int index) {
             std::cerr << "bad CRC: " << z.EntryFileName(index) << "\n";
+        };
+        if (a.size() == 3)
+            packer.OnBadPassword = [password = a[2]](zip::TZipUnpacker&, int, std::string& newPassword) {
+                newPassword = password;
+            };
+        packer.OnSkippingFile = [](zip::TZipUnpacker&, zip::TSkipReason reason, const std::string& name, int,
+                                   bool&) {
+            std::cerr << "skipped (" << (reason == zip::srBadPassword ? "bad password" : "reason " + std::to_string(reason))
+                      << "): " << name << "\n";
         };
         const int n = packer.UnZip();
         std::cout << n << " entries extracted\n";
@@ -94,8 +114,8 @@ int folderzipExtract(const Args& a)
 
 void addZipCommands(std::vector<Command>& table)
 {
-    table.push_back({"zip-pack", "DIR ZIP PARTMB", zipPack});
-    table.push_back({"zip-unpack", "ZIP DIR", zipUnpack});
+    table.push_back({"zip-pack", "DIR ZIP PARTMB [--password PASSWORD]", zipPack});
+    table.push_back({"zip-unpack", "ZIP DIR [PASSWORD]", zipUnpack});
     table.push_back({"folderzip-pack", "DIR ZIP", folderzipPack});
     table.push_back({"folderzip-extract", "ZIP DIR", folderzipExtract});
 }

@@ -37,7 +37,8 @@ input{width:95%;box-sizing:border-box}
 var kind = "@KIND@";
 var localPort = "@PORT@";
 var offer = @OFFER@;
-var head = @HEAD@;
+// Not "head": a global of that name would be the window property the client reads.
+var columnHeads = @HEAD@;
 window.result = "";
 window.head = "";
 
@@ -55,7 +56,7 @@ function render() {
   var groups = {};
   rows.forEach(function (r, i) { (groups[r.detailType] = groups[r.detailType] || []).push(i); });
   Object.keys(groups).forEach(function (g) {
-    var cols = head[g] || [];
+    var cols = columnHeads[g] || [];
     html += "<table><tr>" + cols.map(function (c) { return "<th>" + esc(c.title) + "</th>"; }).join("") + "</tr>";
     groups[g].forEach(function (i) {
       html += "<tr>" + cols.map(function (c) {
@@ -79,7 +80,7 @@ function collect() {
     rows[+el.getAttribute("data-row")][el.getAttribute("data-key")] = el.value;
   });
   rows.forEach(function (r) {
-    (head[r.detailType] || []).forEach(function (c) {
+    (columnHeads[r.detailType] || []).forEach(function (c) {
       if (c.money === "true" && c.value === "total") { var n = parseFloat(r.total); if (!isNaN(n)) sum += n; }
     });
   });
@@ -89,7 +90,7 @@ function collect() {
 
 // The interface the client drives: hand the offer out, take a saved offer back.
 var newSupplierQuotation = {
-  borrowJson: function () { collect(); window.result = JSON.stringify(offer); window.head = JSON.stringify(head); },
+  borrowJson: function () { collect(); window.result = JSON.stringify(offer); window.head = JSON.stringify(columnHeads); },
   setborrowJson: function (o) { if (o && typeof o === "object") { offer = o; render(); } }
 };
 
@@ -112,7 +113,7 @@ if (kind !== "price") {
   document.getElementById("preview").onclick = function () {
     collect();
     var data = JSON.parse(JSON.stringify(offer));
-    data.SupplierBidForBO.Title = JSON.stringify(head);
+    data.SupplierBidForBO.Title = JSON.stringify(columnHeads);
     local({filename: "bjpdf", typeinfo: "pdf", value_info: JSON.stringify(data)}).then(function () {
       state("已提交预览，请等待客户端生成PDF");
     }, function () { state("无法连接投标客户端"); });

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <chrono>
 #include <mutex>
+#include <stdexcept>
 #include <netinet/in.h>
 #include <strings.h>
 #include <sys/socket.h>
@@ -97,6 +98,11 @@ LocalHttpServer::LocalHttpServer() : impl_(std::make_unique<Impl>())
         res.status = 500;
         res.set_content("", "text/plain; charset=utf-8");
     });
+}
+
+void LocalHttpServer::installDefaultRoutes()
+{
+    auto& s = impl_->server;
     Impl* impl = impl_.get();
     s.Get(".*", [impl](const httplib::Request& req, httplib::Response& res) { impl->serve(req, res, {}); });
     s.Post(".*", [impl](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader) {
@@ -107,6 +113,14 @@ LocalHttpServer::LocalHttpServer() : impl_(std::make_unique<Impl>())
         });
         impl->serve(req, res, std::move(body));
     });
+    routesInstalled_ = true;
+}
+
+void LocalHttpServer::installRoutes(const std::function<void(httplib::Server&)>& install)
+{
+    if (running() || routesInstalled_) throw std::logic_error("the local server's routes are set before it starts");
+    install(impl_->server);
+    routesInstalled_ = true;
 }
 
 LocalHttpServer::~LocalHttpServer()
@@ -143,6 +157,7 @@ int LocalHttpServer::FindFreePort(int first, int last, const std::function<int(i
 bool LocalHttpServer::start(int firstPort, int lastPort)
 {
     stop();
+    if (!routesInstalled_) installDefaultRoutes();
     int from = firstPort;
     for (int attempt = 0; attempt < BindRetries; ++attempt) {
         const int port = FindFreePort(from, lastPort, &BindError);

@@ -251,7 +251,6 @@ void MoveOrCopyFile(const std::string& source, const std::string& target)
     std::error_code ec;
     std::filesystem::copy_file(source, target, std::filesystem::copy_options::overwrite_existing, ec);
     if (ec) throw EStreamError(LoadZipStr(203) + ": " + LoadZipStr(202) + source + " -> " + target);
-    std::filesystem::remove(source, ec);
 }
 
 std::string TempFileNameIn(const std::string& folder)

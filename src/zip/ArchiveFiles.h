@@ -86,7 +86,7 @@ bool SetFileDate(const std::string& path, std::uint32_t dosStamp);
 bool FileExists(const std::string& path);
 // Renames source over target (replacing it); false across file systems or on failure.
 bool RenameFileOver(const std::string& source, const std::string& target);
-// Renames, or copies and deletes; raises on failure.
+// Renames; when that fails, copies (the source stays). Raises when nothing could be copied.
 void MoveOrCopyFile(const std::string& source, const std::string& target);
 
 // A new empty file with a unique name in the folder (mode 0600); raises EFCreateError.

@@ -520,6 +520,13 @@ bool TZipPacker::storeItem(Run& run, FileItem& item, std::size_t index)
     entry->SetCompressedSize(prep.compressed);
     if (PackLevel <= 2) entry->flag |= 0x0004;
     if (PackLevel >= 8) entry->flag |= 0x0002;
+    // Traditional encryption once a password was received: a 12-byte header before the data.
+    std::optional<TZipKeys> keys;
+    if (!password_.empty()) {
+        keys.emplace(password_);
+        entry->flag |= flagEncrypted;
+        entry->SetCompressedSize(prep.compressed + kEncryptionHeaderSize);
+    }
 
     if (run.multi) {
         entry->SetRelativeOffset(static_cast<std::uint64_t>(run.out->Position()));
@@ -544,6 +551,17 @@ bool TZipPacker::storeItem(Run& run, FileItem& item, std::size_t index)
             if (fd >= 0) ::close(fd);
         }
     } tempCloser{tempFd};
+    if (keys) {
+        const auto header = MakeEncryptionHeader(*keys, prep.crc);
+        std::size_t done = 0;
+        while (done < header.size()) {
+            if (run.multi && room(run) <= 0) nextPart(run);
+            std::size_t n = header.size() - done;
+            if (run.multi) n = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(n), room(run)));
+            writeOut(run, header.data() + done, static_cast<std::int64_t>(n));
+            done += n;
+        }
+    }
     std::uint64_t remaining = prep.compressed;
     std::uint32_t crc = 0xFFFFFFFFu;
     while (remaining > 0) {
@@ -558,6 +576,10 @@ bool TZipPacker::storeItem(Run& run, FileItem& item, std::size_t index)
             if (got != n)
                 throw EShortSourceFile("Could not read the whole file \"" + item.path + "\" while storing it");
             if (stored) crc = UpdateCRC(crc, run.copyBuf.data(), got);
+            if (keys && OnEncrypt)
+                OnEncrypt(*this, run.copyBuf.data(), static_cast<int>(got), password_);
+            else if (keys)
+                keys->Encrypt(run.copyBuf.data(), got);
             writeOut(run, run.copyBuf.data(), static_cast<std::int64_t>(got));
             left -= got;
             run.doneBytes += static_cast<std::int64_t>(got);
@@ -767,6 +789,7 @@ int TZipPacker::Zip()
         } else if (run.update) {
             closeArchive();
             MoveOrCopyFile(run.outPath, zipName_);
+            ::unlink(run.outPath.c_str());  // left behind when it was copied
         }
         run.outPath.clear();
         for (const std::string& f : run.disposeList) {

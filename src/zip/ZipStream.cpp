@@ -218,15 +218,6 @@ std::int64_t TS_BufferStream::Read(void* buffer, std::int64_t count)
     while (done < count) {
         std::int64_t unread = state_ == 1 ? end_ - current_ : 0;
         if (unread <= 0) {
-            const std::int64_t want = count - done;
-            if (want >= static_cast<std::int64_t>(bufferSize_)) {
-                // A large read goes straight to the inner stream.
-                const std::int64_t n = inner_->Read(dest + done, want);
-                current_ = -1;
-                state_ = 0;
-                done += n;
-                break;
-            }
             if (!FillBuffer()) break;
             unread = end_ - current_;
         }
@@ -253,12 +244,6 @@ std::int64_t TS_BufferStream::Write(const void* buffer, std::int64_t count)
     auto* src = static_cast<const std::uint8_t*>(buffer);
     std::int64_t done = 0;
     while (done < count) {
-        if (current_ == 0 && count - done >= static_cast<std::int64_t>(bufferSize_)) {
-            // A large write with an empty buffer goes straight to the inner stream.
-            const std::int64_t n = inner_->Write(src + done, count - done);
-            done += n;
-            break;
-        }
         const std::int64_t n = std::min<std::int64_t>(end_ - current_, count - done);
         std::memcpy(buffer_.data() + current_, src + done, static_cast<size_t>(n));
         current_ += n;

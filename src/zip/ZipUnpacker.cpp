@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <map>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -298,6 +299,7 @@ void TZipUnpacker::OpenPart(int n)
     stream_ = std::make_unique<TLFNFileStream>(name, BufferSize, false, fmOpenRead | fmShareDenyNone);
     curPart_ = n - 1;
     archiveDate_ = FileDateOf(name);
+    zipName_ = name;
 }
 
 void TZipUnpacker::ensureDirectory()
@@ -381,14 +383,28 @@ void TZipUnpacker::readZip()
             return stream_.get();
         };
     files_->SetCapacity(static_cast<std::int32_t>(std::min<std::uint64_t>(total, 1u << 20)));
+    TZipHeaderInfo* previous = nullptr;
+    // The local-header scan rebuilds the list; the central headers then complete it.
+    auto recover = [&]() {
+        if (multi || !stream_ || !localHeaderScan()) {
+            dropDirectory();
+            throw EBadZipFile(LoadZipStr(183));
+        }
+        completeScannedEntries();
+    };
     for (std::uint64_t i = 0; i < total; ++i) {
         yield();
         auto entry = std::make_unique<TZipHeaderInfo>(OEMConvert);
-        if (!entry->ReadCentralRecord(s, nextPart)) {
-            if (multi || !localHeaderScan()) {
-                dropDirectory();
-                throw EBadZipFile(LoadZipStr(183));
-            }
+        bool read = entry->ReadCentralRecord(s, nextPart);
+        if (!read && previous && previous->Cextrafield_length) {
+            // The previous header had no extra field after all: read this one again without it.
+            const std::int64_t back = previous->Cextrafield_length;
+            previous->Cextrafield_length = 0;
+            s->Seek(-back, soCurrent);
+            read = entry->ReadCentralRecord(s, nextPart);
+        }
+        if (!read) {
+            recover();
             break;
         }
         // Skip the extra field; keep the comment.
@@ -400,11 +416,11 @@ void TZipUnpacker::readZip()
         }
         try {
             files_->Add(entry.get());
-            entry.release();
+            previous = entry.release();
         } catch (const EListError&) {
             // Two entries at the same place: the archive is damaged.
-            dropDirectory();
-            throw EBadZipFile(LoadZipStr(183));
+            recover();
+            break;
         }
     }
     if (multi) {
@@ -415,6 +431,35 @@ void TZipUnpacker::readZip()
     directoryLoaded_ = true;
     buildSortedView();
     if (!KeepZipOpen) closeArchive();
+}
+
+void TZipUnpacker::completeScannedEntries()
+{
+    std::map<std::string, TZipHeaderInfo*> scanned;
+    for (int i = 0; i < files_->Count(); ++i) scanned.emplace(files_->At(i)->FullName(), files_->At(i));
+    TStream* s = stream_.get();
+    s->Seek(static_cast<std::int64_t>(ecrec_.CentralOffset()), soBeginning);
+    for (;;) {
+        yield();
+        TZipHeaderInfo central(OEMConvert);
+        if (!central.ReadCentralRecord(s, {})) break;
+        if (central.Cextrafield_length) s->Seek(central.Cextrafield_length, soCurrent);
+        std::optional<std::string> comment;
+        if (central.filecomment_length) {
+            std::string c(central.filecomment_length, '\0');
+            s->Read(c.data(), central.filecomment_length);
+            comment = c;
+        }
+        const auto found = scanned.find(central.FullName());
+        if (found == scanned.end()) continue;
+        TZipHeaderInfo& e = *found->second;
+        const std::uint64_t offset = e.RelativeOffset();
+        const std::uint32_t disk = e.DiskNumberStart();
+        e.Assign(central);
+        e.SetRelativeOffset(offset);
+        e.SetDiskNumberStart(disk);
+        e.SetFileComment(comment);
+    }
 }
 
 bool TZipUnpacker::localHeaderScan()
@@ -546,7 +591,9 @@ void TZipUnpacker::readCompressed(std::uint8_t* buf, std::int64_t n)
 void TZipUnpacker::readEntryData(TZipHeaderInfo& e, int fd, std::uint32_t& crc)
 {
     const std::uint64_t usize = e.UncompressedSize();
-    std::int64_t remaining = static_cast<std::int64_t>(e.CompressedSize());
+    std::int64_t remaining =
+        static_cast<std::int64_t>(e.CompressedSize()) - (e.Encrypted() ? std::int64_t(kEncryptionHeaderSize) : 0);
+    decodeFailed_ = false;
     std::uint64_t written = 0;
     auto output = [&](const std::uint8_t* p, std::size_t n) {
         if (written + n > usize) throw EBiggerThanUncompressed(LoadZipStr(199));
@@ -557,11 +604,15 @@ void TZipUnpacker::readEntryData(TZipHeaderInfo& e, int fd, std::uint32_t& crc)
         if (OnFilePercentDone) OnFilePercentDone(*this, PercentOf(static_cast<std::int64_t>(written), static_cast<std::int64_t>(usize)));
         if (OnTotalPercentDone) OnTotalPercentDone(*this, PercentOf(doneBytes_, totalBytes_));
     };
+    if (e.compression_method >= 1 && e.compression_method <= 6) {
+        decodeFailed_ = !decodeOldMethod(e, remaining, output);
+        return;
+    }
     if (e.compression_method == 0) {
         while (remaining > 0) {
             yield();
             const std::int64_t n = std::min(kBlock, remaining);
-            readCompressed(inBuf_.data(), n);
+            readData(inBuf_.data(), n, e);
             output(inBuf_.data(), static_cast<std::size_t>(n));
             remaining -= n;
         }
@@ -578,7 +629,7 @@ void TZipUnpacker::readEntryData(TZipHeaderInfo& e, int fd, std::uint32_t& crc)
         if (zs.avail_in == 0) {
             if (remaining <= 0) throw EZCompressionError("error");
             const std::int64_t n = std::min(kBlock, remaining);
-            readCompressed(inBuf_.data(), n);
+            readData(inBuf_.data(), n, e);
             remaining -= n;
             zs.next_in = inBuf_.data();
             zs.avail_in = static_cast<uInt>(n);
@@ -640,7 +691,7 @@ bool TZipUnpacker::extractEntry(int index, TZipHeaderInfo& source)
     if (!OnStartUnZip && !isInside(targetFolder.empty() ? std::string(".") : targetFolder, dest))
         return skip(srCreateError, target);
 
-    if (e.Encrypted()) return skip(srBadPassword, target);
+    if (e.Encrypted() && !checkPassword(index, e)) return skip(srBadPassword, target);
 
     struct stat st {};
     if (::lstat(target.c_str(), &st) == 0) {
@@ -672,24 +723,28 @@ bool TZipUnpacker::extractEntry(int index, TZipHeaderInfo& source)
     }
     if (out.get() < 0) return skip(srCreateError, target);
 
-    // Position at the entry's data.
-    const int disk = static_cast<int>(e.DiskNumberStart());
-    if (GetMultiMode() != mmNone) {
-        if (!stream_ || disk != curPart_) OpenPart(disk + 1);
-    } else {
-        openArchive();
-    }
-    stream_->Seek(static_cast<std::int64_t>(e.RelativeOffset()), soBeginning);
-    std::uint8_t lh[LocalHeaderFixed];
-    readCompressed(lh, LocalHeaderFixed);
-    if (GetU32(lh) != LOCSIG) {
+    // An encrypted entry whose data fails: with a new password from OnBadPassword the entry is
+    // extracted again, else it is skipped.
+    auto wrongPassword = [&]() {
+        if (!askPasswordAgain(index)) return skip(srBadPassword, target);
+        repeatEntry_ = true;
+        return false;
+    };
+
+    // Position at the entry's data (behind the encryption header).
+    try {
+        seekEntryData(e);
+        if (e.Encrypted()) {
+            std::uint8_t header[kEncryptionHeaderSize];
+            readCompressed(header, kEncryptionHeaderSize);
+        }
+    } catch (...) {
         out.close();
         ::unlink(target.c_str());
-        throw EBadZipFile(LoadZipStr(183));
+        throw;
     }
-    stream_->Seek(GetU16(lh + 26) + GetU16(lh + 28), soCurrent);
 
-    if (e.compression_method != 0 && e.compression_method != 8) {
+    if (e.compression_method > 8 || e.compression_method == 7) {
         out.close();
         ::unlink(target.c_str());
         DoHandleMessage(197, LoadZipStr(197), LoadZipStr(198), MB_OK);
@@ -703,7 +758,14 @@ bool TZipUnpacker::extractEntry(int index, TZipHeaderInfo& source)
     } catch (const EBiggerThanUncompressed&) {
         out.close();
         ::unlink(target.c_str());
+        if (e.Encrypted()) return wrongPassword();
         return false;
+    } catch (const EZCompressionError&) {
+        // Data decrypted with a wrong password that passed the check byte.
+        out.close();
+        ::unlink(target.c_str());
+        if (!e.Encrypted()) throw;
+        return wrongPassword();
     } catch (...) {
         out.close();
         ::unlink(target.c_str());
@@ -715,8 +777,9 @@ bool TZipUnpacker::extractEntry(int index, TZipHeaderInfo& source)
         throw ECantWriteUCF(LoadZipStr(207));
     }
     crc = ~crc;
-    if (crc != e.crc32) {
+    if (crc != e.crc32 || decodeFailed_) {
         ::unlink(target.c_str());
+        if (e.Encrypted()) return wrongPassword();
         if (OnBadCRC) OnBadCRC(*this, crc, e.crc32, index);
         return false;
     }
@@ -786,7 +849,12 @@ int TZipUnpacker::UnZip()
                 TZipHeaderInfo& e = *list.At(i);
                 if (!DoAll && !e.Selected) continue;
                 yield();
-                if (extractEntry(i, e))
+                bool ok;
+                do {
+                    repeatEntry_ = false;
+                    ok = extractEntry(i, e);
+                } while (!ok && repeatEntry_);
+                if (ok)
                     ++extracted;
                 else
                     ++failed_;

@@ -5,10 +5,12 @@
 #include <ctime>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "zip/ZipCrypt.h"
 #include "zip/ZipRecords.h"
 #include "zip/ZipStream.h"
 
@@ -138,6 +140,9 @@ public:
     int UnZip();
     // Entries that took part in the last extraction but were not extracted.
     int FailedCount() const { return failed_; }
+    // The password of encrypted entries. The engine itself takes one only from OnBadPassword;
+    // drivers that already know it set it here.
+    void SetPassword(const std::string& password) { password_ = password; }
 
     int EntryCount();
     std::string EntryFileName(int index);
@@ -165,11 +170,26 @@ protected:
     void buildSortedView();
     TSortedZip& view();  // the directory in SortMode order
     bool localHeaderScan();
+    // After a scan: the central headers from where it stopped complete the scanned entries of
+    // the same name (the scanned offsets stay); the first missing header ends the reading.
+    void completeScannedEntries();
     bool yield();
     std::string baseName() const { return baseName_; }
     bool extractEntry(int index, TZipHeaderInfo& entry);
     void readCompressed(std::uint8_t* buf, std::int64_t n);
     void readEntryData(TZipHeaderInfo& entry, int fd, std::uint32_t& crc);
+    // Stands at the entry's data (after the local header, its name and extra field).
+    void seekEntryData(const TZipHeaderInfo& entry);
+    // Traditional encryption: reads the 12-byte header and checks the password, asking
+    // OnBadPassword for another while the check fails; true when the keys are ready.
+    bool checkPassword(int index, const TZipHeaderInfo& entry);
+    // After a wrong CRC of an encrypted entry: true when OnBadPassword gave a new password.
+    bool askPasswordAgain(int index);
+    // Reads compressed data of the entry, decrypting it when the entry is encrypted.
+    void readData(std::uint8_t* buf, std::int64_t n, const TZipHeaderInfo& entry);
+    // Methods 1 to 6; false when the data is invalid.
+    bool decodeOldMethod(const TZipHeaderInfo& entry, std::int64_t compressed,
+                         const std::function<void(const std::uint8_t*, std::size_t)>& output);
 
     std::string zipName_;
     std::string destDir_;
@@ -192,6 +212,9 @@ protected:
     std::int64_t doneBytes_ = 0;
     int failed_ = 0;
     std::vector<std::uint8_t> inBuf_, outBuf_;
+    std::optional<TZipKeys> keys_;  // of the encrypted entry being extracted
+    bool repeatEntry_ = false;      // a new password asks for the entry again
+    bool decodeFailed_ = false;     // the entry's data could not be decoded
 };
 
 }  // namespace zip

@@ -181,7 +181,14 @@ protected:
 
 TEST_F(HrptLogin, ReadsTheKeyAndSendsTheSerialEncrypted)
 {
-    const std::string serial = insertToken("HRPT");
+    // A serial long enough that its encrypted Base64 form runs past one 76-character line.
+    const std::string shortSerial = insertToken("HRPT");
+    const std::string serial = shortSerial + std::string(60, '7');
+    const auto tokenFile = tokens / "token-HRPT" / "token.json";
+    std::string json = readFile(tokenFile);
+    json.replace(json.find(shortSerial), shortSerial.size(), serial);
+    writeFile(tokenFile, json);
+    server->withModel([&](sim::PlatformModel& m) { m.addCaSerial(serial, "gys"); });
     form->readcaClick();
     EXPECT_EQ(form->edtCaNo->text().toStdString(), serial);
     EXPECT_EQ(form->gys->text().toStdString(), "信达科技");
@@ -202,7 +209,9 @@ TEST_F(HrptLogin, ReadsTheKeyAndSendsTheSerialEncrypted)
                                             " -provider legacy -provider default");
     EXPECT_EQ(plain, serial) << "wire: " << wire;
     // Base64 lines of 76 characters end with CR LF.
-    if (wire.size() > 76) EXPECT_EQ(wire.substr(76, 2), "\r\n");
+    ASSERT_GT(wire.size(), 78u);
+    EXPECT_EQ(wire.substr(76, 2), "\r\n");
+    EXPECT_EQ(wire.find_first_of("\r\n"), 76u);
 }
 
 TEST_F(HrptLogin, KeyAndPasswordChecks)

@@ -1,4 +1,6 @@
+#include "services/DataModule.h"
 #include "workspace/LocalHttpServer.h"
+#include "workspace/LocalPageHandler.h"
 
 #include <httplib.h>
 
@@ -159,4 +161,19 @@ TEST(LocalHttpServer, AnswersNotFoundUntilAHandlerIsInstalled)
     EXPECT_EQ(r->status, 404);
     server.stop();
     EXPECT_FALSE(server.running());
+}
+
+TEST(LocalHttpServer, APageProtocolCanPutItsOwnRoutesOnTheServer)
+{
+    TDM dm;
+    workspace::LocalPageHandler pages(workspace::DataModuleSource(dm), 0, "http://127.0.0.1:1/platform");
+    LocalHttpServer server;
+    server.installRoutes([&pages](httplib::Server& s) { workspace::InstallLocalPageRoutes(s, pages); });
+    ASSERT_TRUE(server.start());
+    pages.setPort(server.port());
+    httplib::Client client("127.0.0.1", server.port());
+    const auto r = client.Options("/");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->get_header_value("Access-Control-Allow-Origin"), "*");
+    EXPECT_THROW(server.installRoutes([](httplib::Server&) {}), std::logic_error);
 }
