@@ -4,6 +4,7 @@
 //   MainFrmProjectList.cpp   the project list and the current project
 //   MainFrmTrees.cpp         the trees from the server, currency test, saas tree routines
 //   MainFrmTreeFiles.cpp     reading and writing the tree files
+//   MainFrmDocumentMode.cpp  opening a project in the document mode, page rules
 #include "workspace/LocalHttpServer.h"
 #include "workspace/ProjectRows.h"
 #include "workspace/RequestTreeView.h"
@@ -67,6 +68,15 @@ public:
     void FillVolumeCombo();
     void ClearReviewMarks(const std::string& volumeId);
 
+    // --- document mode (MainFrmDocumentMode.cpp)
+    void lvDblClick();
+    void btnBidMngClick();
+    void btnPrjListClick();
+    void pcChange();
+    void fcShapeBtn2Click() {}
+    // Shows a page of pc without the user's page rules.
+    void showPage(int index);
+
     // --- tree files (MainFrmTreeFiles.cpp); a reader returns false when the file is unusable
     bool LoadTreeFile();
     bool LoadSaasTreeFile();
@@ -90,6 +100,20 @@ public:
     std::string BidforId;
     std::string NoEvaluationFlag;
     std::string PlatformName;
+    std::string CaType;
+    std::string WatermarkText;
+    std::string CaMinVersion;
+    std::string CaServiceVersion;
+    std::string PdfConfigStatus;
+    std::string PdfCountLimit;
+    std::string GuideText;
+    std::string EnvironmentVersion;
+    std::string UnderscorePackageFlag;
+    int RebuildSummaryPdf = 0;
+    int RebuildItemizedPdf = 0;
+    std::string PricePageLoaded;
+    std::string PricePageUrl;
+    int EnteredPage = 0;
     LocalHttpServer IdHTTPServer1;
 
     // --- controls, by their designer names
@@ -113,6 +137,8 @@ public:
     QWidget* Panel28 = nullptr;
     QLabel* imgEncrypt = nullptr;
     QWidget* PnlOCX = nullptr;
+    QWidget* Panel4 = nullptr;
+    QWidget* Panel20 = nullptr;
     QWidget* Panel9 = nullptr;
     QWidget* Panel26 = nullptr;
     QStackedWidget* nbyd = nullptr;
@@ -169,7 +195,11 @@ private:
                        std::string* sealedIds = nullptr);
     void restartAfterServiceFault(const std::string& message);
 
+    void movePanel(QWidget* panel, QWidget* into);
+    bool checkCaVersion(const TProjectRow& row);
+
     bool showHandled_ = false;
+    bool settingPage_ = false;
     std::vector<TProjectRow> rows_;
     int currentRow_ = -1;
     QTreeWidgetItem* rowChangedTo_ = nullptr;

@@ -1,3 +1,4 @@
+#include "MainFrmFixture.h"
 #include "WorkspaceSim.h"
 #include "platform/app_control.h"
 #include "platform/process.h"
@@ -29,93 +30,7 @@ using testsupport::readFile;
 using testsupport::TempDir;
 using testsupport::writeFile;
 
-namespace {
-
-class MainFrmTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        platform::setProgramFolderForTesting(program.path());
-        platform::AppControl::instance().resetForTesting();
-        platform::setProgramLauncher([this](const platform::ProgramStart& s) {
-            started.push_back(s);
-            return true;
-        });
-        dm = std::make_unique<TDM>();
-        DM = dm.get();
-        dm->DataModuleCreate();
-    }
-    void TearDown() override
-    {
-        frm.reset();
-        DM = nullptr;
-        dm.reset();
-        platform::setProgramLauncher(nullptr);
-        platform::setProgramFolderForTesting({});
-        platform::AppControl::instance().resetForTesting();
-    }
-
-    // The demo platform, its account with a fixed token, logged in.
-    void demo()
-    {
-        sim::Json s = wstest::scenario("demo.json");
-        s["accounts"][0]["token"] = "DEMO-TOKEN";
-        start(std::move(s), "U20240001", "DEMO-TOKEN", "张伟");
-    }
-    void workspace() { start(wstest::scenario("workspace.json"), "U-WS", "WS-TOKEN", "李娜"); }
-    void start(sim::Json s, const std::string& user, const std::string& token, const std::string& name)
-    {
-        server = std::make_unique<sim::SimServer>(std::move(s));
-        server->start();
-        dm->HTTPRIO1.SetURL(TenderFileWsEndpoint(server->baseUrl()));
-        dm->UserId = user;
-        dm->AccessToken = token;
-        dm->UserDisplayName = name;
-    }
-    void storeFolderSet() { writeFile(program / "PathConfig.cfg", (store.path().string() + "\r\ntrue\r\n")); }
-
-    TMainFrm& open()
-    {
-        frm = std::make_unique<TMainFrm>();
-        frm->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(frm.get()));
-        QApplication::processEvents();
-        return *frm;
-    }
-    QTreeWidgetItem* row(int i) { return frm->lv->topLevelItem(i); }
-    void click(int i)
-    {
-        QTreeWidgetItem* item = row(i);
-        ASSERT_NE(item, nullptr);
-        const QRect r = frm->lv->visualItemRect(item);
-        QTest::mouseClick(frm->lv->viewport(), Qt::LeftButton, {}, r.center());
-    }
-    // Closes the settings window once it is shown modally.
-    static void rejectSettingsWhenShown(bool* seen)
-    {
-        auto* timer = new QTimer;
-        QObject::connect(timer, &QTimer::timeout, [timer, seen] {
-            for (QWidget* w : QApplication::topLevelWidgets())
-                if (auto* s = qobject_cast<TSyssetForm*>(w); s && s->isVisible()) {
-                    *seen = true;
-                    s->reject();
-                    timer->deleteLater();
-                }
-        });
-        timer->start(10);
-    }
-    std::filesystem::path data() const { return program.path() / "data"; }
-
-    TempDir program;
-    TempDir store;
-    std::unique_ptr<TDM> dm;
-    std::unique_ptr<sim::SimServer> server;
-    std::unique_ptr<TMainFrm> frm;
-    std::vector<platform::ProgramStart> started;
-    testsupport::ScopedDialogs dialogs;
-};
-
-}  // namespace
+using wstest::MainFrmTest;
 
 TEST_F(MainFrmTest, LayoutKeepsTheDesignerNames)
 {
@@ -370,10 +285,10 @@ TEST_F(MainFrmTest, SettingsOnlyFromTheProjectPage)
     demo();
     storeFolderSet();
     TMainFrm& f = open();
-    f.pc->setCurrentIndex(1);
+    f.showPage(1);
     dialogs->expect("标书应答界面不得修改系统设置,请切换到项目主页修改！");
     f.ToolButton9->click();
-    f.pc->setCurrentIndex(0);
+    f.showPage(0);
     bool shown = false;
     rejectSettingsWhenShown(&shown);
     f.ToolButton6->click();
