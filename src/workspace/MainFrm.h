@@ -5,17 +5,24 @@
 //   MainFrmTrees.cpp         the trees from the server, currency test, saas tree routines
 //   MainFrmTreeFiles.cpp     reading and writing the tree files
 //   MainFrmDocumentMode.cpp  opening a project in the document mode, page rules
+//   MainFrmSealFrames.cpp    the seal frame of the project's CA vendor on PnlOCX
 #include "workspace/LocalHttpServer.h"
 #include "workspace/ProjectRows.h"
 #include "workspace/RequestTreeView.h"
 #include "workspace/ServerTrees.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <memory>
 #include <string>
 #include <vector>
 
 class ITenderFileWs;
+class TBJCAFrm;
+class TFJCAFrm;
+class THRPTFrm;
+class TKTCAFrm;
+class TSealFrame;
 class QComboBox;
 class QFileDialog;
 class QLabel;
@@ -76,6 +83,19 @@ public:
     void fcShapeBtn2Click() {}
     // Shows a page of pc without the user's page rules.
     void showPage(int index);
+
+    // --- seal frames (MainFrmSealFrames.cpp): at most one per vendor, on PnlOCX
+    // Keeps only the frame of TMainFrm.CaType, created when missing; false when it cannot be
+    // loaded (the vendor's message was shown and the program ends).
+    bool PlaceSealFrame();
+    // The frame of TMainFrm.CaType, or null.
+    TSealFrame* CurrentSealFrame() const;
+    // Closes the frame's document and forgets its name.
+    void CloseSealDocument(TSealFrame* frame);
+    QPointer<TBJCAFrm> BJCAFrm;
+    QPointer<THRPTFrm> HRPTFrm;
+    QPointer<TKTCAFrm> KTCAFrm;
+    QPointer<TFJCAFrm> FJCAFrm;
 
     // --- tree files (MainFrmTreeFiles.cpp); a reader returns false when the file is unusable
     bool LoadTreeFile();

@@ -3,6 +3,7 @@
 
 #include "platform/app_control.h"
 #include "platform/dialogs.h"
+#include "seal/HRPTFrm.h"
 #include "services/DataModule.h"
 #include "workspace/DocumentMode.h"
 
@@ -40,6 +41,7 @@ void TMainFrm::lvDblClick()
     DM->SetEncryptedFlag("0");
     // The package id, file key and cache names were set when the row became current.
     if ((*row)[colRequestMethod] != "1") btnBidMngClick();
+    CloseSealDocument(CurrentSealFrame());
 }
 
 // The CA version check of the project; false when the project must not open.
@@ -94,6 +96,8 @@ void TMainFrm::btnBidMngClick()
 
     // The price page's address; the page browser loads it once it is in place.
     PricePageUrl = ::PricePageUrl(DM->HTTPRIO1.URL(), DM->PackageId, DM->UserId, LocalHttpPort);
+
+    if (!PlaceSealFrame()) return;
 
     DM->ProjectFolder = DM->BidStorePath / DM->ProjectTitle;
     std::error_code ec;
@@ -183,5 +187,9 @@ void TMainFrm::pcChange()
         tvpsx->setCurrentItem(nullptr);
     } else if (page == 1) {
         movePanel(PnlOCX, Panel4);
+    }
+    if (CaType == "HRPT") {
+        if (!HRPTFrm) HRPTFrm = CreateHRPTFrm(PnlOCX);
+        CloseSealDocument(HRPTFrm.data());
     }
 }

@@ -1,4 +1,6 @@
 #include "MainFrmFixture.h"
+#include "seal/FJCAFrm.h"
+#include "seal/HRPTFrm.h"
 #include "workspace/DocumentMode.h"
 
 #include <QComboBox>
@@ -178,4 +180,48 @@ TEST_F(MainFrmTest, PageRules)
     f.showPage(0);
     f.pc->setCurrentIndex(0);
     EXPECT_EQ(dialogs->pending(), 0u);
+}
+
+TEST_F(MainFrmTest, TheVendorsSealFrameSitsOnTheViewerPanel)
+{
+    sim::Json s = demoScenario();
+    s["accounts"][0]["projects"][2]["gCA"] = "FJCA";
+    demo(s);
+    storeFolderSet();
+    TMainFrm& f = open();
+    click(0);
+    dialogs->expect(demoGuide);
+    f.btnBidMngClick();
+    ASSERT_FALSE(f.HRPTFrm.isNull());
+    EXPECT_EQ(f.HRPTFrm->parentWidget(), f.PnlOCX);
+    EXPECT_EQ(f.CurrentSealFrame(), static_cast<TSealFrame*>(f.HRPTFrm.data()));
+
+    // A double click closes the frame's document and forgets its name.
+    f.HRPTFrm->SetFileName("/somewhere/part.pdf");
+    dialogs->expect(demoGuide);
+    f.lvDblClick();
+    EXPECT_EQ(f.HRPTFrm->GetFileName(), "");
+
+    // Another vendor's project keeps only that vendor's frame.
+    click(2);
+    dialogs->expect("本项目采购文件已变更");
+    f.btnBidMngClick();
+    EXPECT_TRUE(f.HRPTFrm.isNull());
+    ASSERT_FALSE(f.FJCAFrm.isNull());
+    EXPECT_EQ(f.FJCAFrm->parentWidget(), f.PnlOCX);
+    EXPECT_EQ(f.CurrentSealFrame(), static_cast<TSealFrame*>(f.FJCAFrm.data()));
+}
+
+TEST_F(MainFrmTest, ASealControlThatCannotLoadEndsTheProgram)
+{
+    demo();
+    storeFolderSet();
+    TMainFrm& f = open();
+    click(0);
+    seal::setVendorFactory(nullptr);
+    dialogs->expect("签章控件加载失败，请下载并安装最新版本后重试。详请登录系统，查看“应标-客户端下载”界面。");
+    f.btnBidMngClick();
+    EXPECT_TRUE(platform::AppControl::instance().quitRequested());
+    EXPECT_TRUE(f.HRPTFrm.isNull());
+    EXPECT_NE(f.pc->currentIndex(), 1);
 }

@@ -6,6 +6,8 @@
 #include "platform/program_folder.h"
 #include "services/DataModule.h"
 #include "shell/windows/SyssetForm.h"
+#include "softca/Controls.h"
+#include "softca/Token.h"
 #include "support/scripted_dialogs.h"
 #include "support/temp_dir.h"
 #include "workspace/MainFrm.h"
@@ -31,12 +33,17 @@ protected:
         dm = std::make_unique<TDM>();
         DM = dm.get();
         dm->DataModuleCreate();
+        // The seal frames run on the software CA device, with no token inserted.
+        softca::installAsVendorControls();
+        softca::setTokenFolderForTesting(program.path() / "no-token");
     }
     void TearDown() override
     {
         frm.reset();
         DM = nullptr;
         dm.reset();
+        softca::setTokenFolderForTesting({});
+        softca::installAsVendorControls();
         platform::setProgramLauncher(nullptr);
         platform::setProgramFolderForTesting({});
         platform::AppControl::instance().resetForTesting();
