@@ -1,3 +1,4 @@
+#include "RunCommand.h"
 #include "platform/clock.h"
 #include "platform/codec.h"
 #include "support/temp_dir.h"
@@ -12,19 +13,7 @@ using testsupport::readFile;
 using testsupport::TempDir;
 using testsupport::writeFile;
 
-namespace {
-std::string run(const std::string& command)
-{
-    std::string out;
-    if (FILE* p = ::popen(command.c_str(), "r")) {
-        char buf[4096];
-        size_t n;
-        while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-        ::pclose(p);
-    }
-    return out;
-}
-}  // namespace
+using wstest::runCommand;
 
 TEST(DocumentMode, VersionComparison)
 {
@@ -92,7 +81,7 @@ TEST(FileList, WrittenAsOneLineOfJsonThatKeepsQuotes)
               "import json, sys\n"
               "d = json.loads(open(sys.argv[1], encoding='gbk').read())['data']\n"
               "print(len(d), d[1]['caption'], d[1]['subitems'], d[1]['uptime'], d[1]['filemd5'], list(d[1].keys()))\n");
-    const std::string judged = run("/usr/bin/python3 '" + (dir / "j.py").string() + "' '" + file.string() + "'");
+    const std::string judged = runCommand("/usr/bin/python3 '" + (dir / "j.py").string() + "' '" + file.string() + "'");
     EXPECT_EQ(judged,
               "2 技术\"方案\"\\v2.pdf 0A1B2C3D-0000-4000-8000-000000000001.pdf 2024-05-20 09:30:00 "
               "0123456789abcdef0123456789abcdef ['caption', 'subitems', 'uptime', 'filemd5']\n");
@@ -117,7 +106,7 @@ TEST(FileList, RestoreRules)
                         "\r\n");
     const auto entries = RestoreFileList(file, dir / "project");
     platform::setClock(nullptr);
-    const std::string md5 = run("md5sum '" + (dir / "project" / "stored.pdf").string() + "'").substr(0, 32);
+    const std::string md5 = runCommand("md5sum '" + (dir / "project" / "stored.pdf").string() + "'").substr(0, 32);
     const std::vector<FileListEntry> expected = {
         ImportPlaceholderEntry(),
         {"商务.pdf", "stored.pdf", "2024-05-20 09:03:07", md5},
