@@ -18,6 +18,9 @@
 #include <vector>
 
 class ITenderFileWs;
+namespace platform {
+class Browser;
+}
 class TBJCAFrm;
 class TFJCAFrm;
 class THRPTFrm;
@@ -83,6 +86,9 @@ public:
     void fcShapeBtn2Click() {}
     // Shows a page of pc without the user's page rules.
     void showPage(int index);
+    // The price page's browser in Panel26, in place of the WebBrowser2 stand-in from its first use.
+    platform::Browser& PricePageBrowser();
+    QPointer<platform::Browser> PriceBrowser;
 
     // --- seal frames (MainFrmSealFrames.cpp): at most one per vendor, on PnlOCX
     // Keeps only the frame of TMainFrm.CaType, created when missing; false when it cannot be

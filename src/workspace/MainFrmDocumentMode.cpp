@@ -2,6 +2,7 @@
 #include "workspace/MainFrm.h"
 
 #include "platform/app_control.h"
+#include "platform/browser.h"
 #include "platform/dialogs.h"
 #include "seal/HRPTFrm.h"
 #include "services/DataModule.h"
@@ -19,6 +20,19 @@ void TMainFrm::showPage(int index)
     settingPage_ = true;
     pc->setCurrentIndex(index);
     settingPage_ = false;
+}
+
+platform::Browser& TMainFrm::PricePageBrowser()
+{
+    if (!PriceBrowser) {
+        PriceBrowser = new platform::Browser(Panel26);
+        QWidget* view = PriceBrowser->widget();
+        view->setObjectName("WebBrowser2");
+        delete WebBrowser2;
+        WebBrowser2 = view;
+        Panel26->layout()->addWidget(view);
+    }
+    return *PriceBrowser;
 }
 
 void TMainFrm::movePanel(QWidget* panel, QWidget* into)
@@ -94,8 +108,8 @@ void TMainFrm::btnBidMngClick()
     RebuildSummaryPdf = RebuildItemizedPdf = 0;
     PricePageLoaded = "0";
 
-    // The price page's address; the page browser loads it once it is in place.
     PricePageUrl = ::PricePageUrl(DM->HTTPRIO1.URL(), DM->PackageId, DM->UserId, LocalHttpPort);
+    PricePageBrowser().navigate(PricePageUrl);
 
     if (!PlaceSealFrame()) return;
 

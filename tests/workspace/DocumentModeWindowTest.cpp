@@ -1,4 +1,5 @@
 #include "MainFrmFixture.h"
+#include "platform/browser.h"
 #include "seal/FJCAFrm.h"
 #include "seal/HRPTFrm.h"
 #include "workspace/DocumentMode.h"
@@ -34,6 +35,12 @@ TEST_F(MainFrmTest, OpeningTheDocumentModeBuildsTheTreeAndShowsTheGuide)
     EXPECT_EQ(f.ListView1->topLevelItem(0)->text(0).toStdString(), ImportPlaceholder);
     EXPECT_TRUE(f.ListView1->isHidden());
     EXPECT_EQ(f.PricePageUrl, server->baseUrl() + "/quote/qryQuote/PKG-2024-0315-01/U20240001?port=" + f.LocalHttpPort);
+    // The price page browser took the place of the stand-in and loads the page.
+    ASSERT_FALSE(f.PriceBrowser.isNull());
+    EXPECT_EQ(f.findChild<QWidget*>("WebBrowser2"), f.PriceBrowser->widget());
+    EXPECT_EQ(f.WebBrowser2->parentWidget(), f.Panel26);
+    EXPECT_TRUE(f.PriceBrowser->waitForLoad(std::chrono::seconds(60)));
+    EXPECT_TRUE(platform::sameUrl(f.PriceBrowser->currentUrl(), f.PricePageUrl)) << f.PriceBrowser->currentUrl();
     EXPECT_TRUE(std::filesystem::is_directory(store.path() / "东海市第一人民医院办公设备采购项目(1)"));
     EXPECT_EQ(f.Panel27->text().toStdString(), "当前步骤:标书应答");
     EXPECT_EQ(platform::AppControl::instance().title(), "东海市政府采购电子交易平台");
