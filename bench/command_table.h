@@ -22,6 +22,7 @@ void addPdfCommands(std::vector<Command>& table);
 void addOfferCommands(std::vector<Command>& table);
 void addSealCommands(std::vector<Command>& table);
 void addUpdateCommands(std::vector<Command>& table);
+void addTreeCommands(std::vector<Command>& table);
 void addBidCommands(std::vector<Command>& table);
 void addEmfCommands(std::vector<Command>& table);
 

@@ -25,6 +25,7 @@ std::vector<bench::Command> commandTable()
     bench::addOfferCommands(table);
     bench::addSealCommands(table);
     bench::addUpdateCommands(table);
+    bench::addTreeCommands(table);
     bench::addBidCommands(table);
 #endif
     return table;

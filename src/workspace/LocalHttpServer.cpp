@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <chrono>
 #include <mutex>
+#include <stdexcept>
 #include <netinet/in.h>
 #include <strings.h>
 #include <sys/socket.h>
@@ -51,7 +52,6 @@ struct LocalHttpServer::Impl {
     std::thread thread;
     std::mutex handlerMutex;
     std::shared_ptr<const LocalRequestHandler> handler;
-    bool routesInstalled = false;
 
     std::shared_ptr<const LocalRequestHandler> currentHandler()
     {
@@ -92,6 +92,8 @@ LocalHttpServer::LocalHttpServer() : impl_(std::make_unique<Impl>())
         setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
     });
     s.set_payload_max_length(MaxBody);
+    // Idle connections end soon, so that stopping with the window never waits long for them.
+    s.set_keep_alive_timeout(1);
     s.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
         res.status = 500;
         res.set_content("", "text/plain; charset=utf-8");
@@ -100,8 +102,6 @@ LocalHttpServer::LocalHttpServer() : impl_(std::make_unique<Impl>())
 
 void LocalHttpServer::installDefaultRoutes()
 {
-    if (impl_->routesInstalled) return;
-    impl_->routesInstalled = true;
     auto& s = impl_->server;
     Impl* impl = impl_.get();
     s.Get(".*", [impl](const httplib::Request& req, httplib::Response& res) { impl->serve(req, res, {}); });
@@ -113,15 +113,14 @@ void LocalHttpServer::installDefaultRoutes()
         });
         impl->serve(req, res, std::move(body));
     });
+    routesInstalled_ = true;
 }
 
-bool LocalHttpServer::installRoutes(const std::function<void(httplib::Server&)>& install)
+void LocalHttpServer::installRoutes(const std::function<void(httplib::Server&)>& install)
 {
-    // The server takes the first route that matches: routes can be chosen only once.
-    if (impl_->routesInstalled) return false;
-    impl_->routesInstalled = true;
+    if (running() || routesInstalled_) throw std::logic_error("the local server's routes are set before it starts");
     install(impl_->server);
-    return true;
+    routesInstalled_ = true;
 }
 
 LocalHttpServer::~LocalHttpServer()
@@ -158,7 +157,8 @@ int LocalHttpServer::FindFreePort(int first, int last, const std::function<int(i
 bool LocalHttpServer::start(int firstPort, int lastPort)
 {
     stop();
-    installDefaultRoutes();
+    // The server takes the first route that matches: routes are chosen once.
+    if (!routesInstalled_) installDefaultRoutes();
     int from = firstPort;
     for (int attempt = 0; attempt < BindRetries; ++attempt) {
         const int port = FindFreePort(from, lastPort, &BindError);

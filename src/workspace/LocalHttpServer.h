@@ -3,6 +3,10 @@
 // listener per port (no SO_REUSEPORT, so a second client gets the next port). Requests are
 // served on the server's own threads by an installable handler; without one it answers 404.
 #include <functional>
+
+namespace httplib {
+class Server;
+}
 #include <memory>
 #include <string>
 #include <utility>
@@ -53,9 +57,9 @@ public:
 
     // Replaces the request handler (safe while serving); nullptr restores the 404 answer.
     void setHandler(LocalRequestHandler handler);
-    // Lets routes of one's own serve every request instead of the handler above; only before
-    // the first start. False when it is too late.
-    bool installRoutes(const std::function<void(httplib::Server&)>& install);
+    // Lets a page protocol put its own routes on the server instead of the handler above
+    // (for example workspace::InstallLocalPageRoutes). Only before start(); throws otherwise.
+    void installRoutes(const std::function<void(httplib::Server&)>& install);
 
     // The port counts as in use only when binding it on all addresses fails with EADDRINUSE.
     static bool IsPortInUse(int port);
@@ -66,8 +70,8 @@ public:
 
 private:
     void installDefaultRoutes();
-
     struct Impl;
     std::unique_ptr<Impl> impl_;
     int port_ = 0;
+    bool routesInstalled_ = false;
 };

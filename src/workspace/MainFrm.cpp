@@ -232,7 +232,9 @@ QWidget* TMainFrm::buildWorkPage()
     docLayout->addWidget(Panel8);
     docLayout->addWidget(Panel13);
     docLayout->addWidget(Panel28);
-    docLayout->addWidget(PnlOCX, 1);
+    Panel4 = panel("Panel4");
+    (new QVBoxLayout(Panel4))->addWidget(PnlOCX);
+    docLayout->addWidget(Panel4, 1);
     nb->addWidget(doc);
     auto* price = panel("price");
     Panel9 = panel("Panel9");
@@ -266,6 +268,9 @@ QWidget* TMainFrm::buildReviewPage()
     lvPagespsx = reportView("lvPagespsx", {QStringLiteral("位置")});
     marksLayout->addWidget(fcpdf);
     marksLayout->addWidget(lvPagespsx, 1);
+    Panel20 = panel("Panel20");
+    new QVBoxLayout(Panel20);
+    marksLayout->addWidget(Panel20, 2);
     nbyd->addWidget(marks);
     layout->addWidget(tvpsx, 1);
     layout->addWidget(nbyd, 2);
@@ -280,16 +285,28 @@ void TMainFrm::connectHandlers()
     // Buttons of the same caption on the two bars share one handler.
     on(ToolButton6, &TMainFrm::ToolButton6Click);
     on(ToolButton9, &TMainFrm::ToolButton6Click);
+    on(btnBidMng, &TMainFrm::btnBidMngClick);
+    on(btnPrjList, &TMainFrm::btnPrjListClick);
+    on(ToolButton4, &TMainFrm::btnPrjListClick);
+    on(fcShapeBtn2, &TMainFrm::fcShapeBtn2Click);
     on(ToolButton7, &TMainFrm::ToolButton7Click);
     on(ToolButton11, &TMainFrm::ToolButton7Click);
     // Every change of the selected row makes it current, by mouse or by keyboard.
-    connect(lv, &QTreeWidget::currentItemChanged, this,
-            [this](QTreeWidgetItem* current, QTreeWidgetItem*) {
-                if (current) platform::guarded([this] { lvClick(); });
-            });
-    // A click on the selected row makes it current again when that was refused before.
+    connect(lv, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* current, QTreeWidgetItem*) {
+        rowChangedTo_ = current;
+        if (current) platform::guarded([this] { lvClick(); });
+    });
+    connect(lv, &QTreeWidget::itemDoubleClicked, this, [this] { platform::guarded([this] { lvDblClick(); }); });
+    connect(pc, &QTabWidget::currentChanged, this, [this] {
+        if (!settingPage_) platform::guarded([this] { pcChange(); });
+    });
+    // A click on the row already selected makes it current again when that was refused before;
+    // the click that changed the selection was handled above.
     connect(lv, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) {
-        if (item && item->data(0, Qt::UserRole).toInt() != currentRow_) platform::guarded([this] { lvClick(); });
+        const bool handled = item == rowChangedTo_;
+        rowChangedTo_ = nullptr;
+        if (item && !handled && item->data(0, Qt::UserRole).toInt() != currentRow_)
+            platform::guarded([this] { lvClick(); });
     });
     connectPriceHandlers();
 }
@@ -329,7 +346,7 @@ void TMainFrm::FormShow()
         platform::AppControl::instance().execModal(settings);
     }
 
-    pc->setCurrentIndex(0);
+    showPage(0);
     lv->clear();
     rows_.clear();
     currentRow_ = -1;

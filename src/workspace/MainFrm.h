@@ -4,6 +4,8 @@
 //   MainFrmProjectList.cpp   the project list and the current project
 //   MainFrmTrees.cpp         the trees from the server, currency test, saas tree routines
 //   MainFrmTreeFiles.cpp     reading and writing the tree files
+//   MainFrmDocumentMode.cpp  opening a project in the document mode, page rules
+//   MainFrmSealFrames.cpp    the seal frame of the project's CA vendor on PnlOCX
 //   MainFrmPricePage.cpp     the price page in WebBrowser2 and the offer files it gives
 //   MainFrmOfferSeal.cpp     the offer PDFs, the QR code and the two seal nodes
 //   MainFrmLocalServer.cpp   the local page server's handler and the preview timer
@@ -15,6 +17,7 @@
 #include "workspace/ServerTrees.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -25,6 +28,11 @@ class QEvent;
 namespace platform {
 class Browser;
 }
+class TBJCAFrm;
+class TFJCAFrm;
+class THRPTFrm;
+class TKTCAFrm;
+class TSealFrame;
 class QComboBox;
 class QFileDialog;
 class QLabel;
@@ -77,6 +85,30 @@ public:
     void FillVolumeCombo();
     void ClearReviewMarks(const std::string& volumeId);
 
+    // --- document mode (MainFrmDocumentMode.cpp)
+    void lvDblClick();
+    void btnBidMngClick();
+    void btnPrjListClick();
+    void pcChange();
+    void fcShapeBtn2Click() {}
+    // Shows a page of pc without the user's page rules.
+    void showPage(int index);
+    // The price page's browser in Panel26.
+    platform::Browser& PricePageBrowser();
+
+    // --- seal frames (MainFrmSealFrames.cpp): at most one per vendor, on PnlOCX
+    // Keeps only the frame of TMainFrm.CaType, created when missing; false when it cannot be
+    // loaded (the vendor's message was shown and the program ends).
+    bool PlaceSealFrame();
+    // The frame of TMainFrm.CaType, or null.
+    TSealFrame* CurrentSealFrame() const;
+    // Closes the frame's document and forgets its name.
+    void CloseSealDocument(TSealFrame* frame);
+    QPointer<TBJCAFrm> BJCAFrm;
+    QPointer<THRPTFrm> HRPTFrm;
+    QPointer<TKTCAFrm> KTCAFrm;
+    QPointer<TFJCAFrm> FJCAFrm;
+
     // --- tree files (MainFrmTreeFiles.cpp); a reader returns false when the file is unusable
     bool LoadTreeFile();
     bool LoadSaasTreeFile();
@@ -100,6 +132,20 @@ public:
     std::string BidforId;
     std::string NoEvaluationFlag;
     std::string PlatformName;
+    std::string CaType;
+    std::string WatermarkText;
+    std::string CaMinVersion;
+    std::string CaServiceVersion;
+    std::string PdfConfigStatus;
+    std::string PdfCountLimit;
+    std::string GuideText;
+    std::string EnvironmentVersion;
+    std::string UnderscorePackageFlag;
+    int RebuildSummaryPdf = 0;
+    int RebuildItemizedPdf = 0;
+    std::string PricePageLoaded;
+    std::string PricePageUrl;
+    int EnteredPage = 0;
     LocalHttpServer IdHTTPServer1;
 
     // --- controls, by their designer names
@@ -123,6 +169,8 @@ public:
     QWidget* Panel28 = nullptr;
     QLabel* imgEncrypt = nullptr;
     QWidget* PnlOCX = nullptr;
+    QWidget* Panel4 = nullptr;
+    QWidget* Panel20 = nullptr;
     QWidget* Panel9 = nullptr;
     QWidget* Panel26 = nullptr;
     QStackedWidget* nbyd = nullptr;
@@ -180,18 +228,10 @@ public:
     workspace::LocalPageHandler& PageHandler() { return *pageHandler_; }
     void Timer1Timer();
 
-    std::string PricePageUrl;
     std::string QuotePageUrl;
-    std::string PricePageLoaded;
     int PriceSaved = 0;
     std::string ServiceKind;
     std::string MultiPriceKind;
-    int RebuildSummaryPdf = 0;
-    int RebuildItemizedPdf = 0;
-    // Set when a project is opened (document mode); read here.
-    std::string PdfConfigStatus;
-    std::string UnderscorePackageFlag;
-    std::string CaType;
     // How long the price page may take to answer a script.
     std::chrono::milliseconds PageScriptTimeout{15000};
 
@@ -227,8 +267,13 @@ private:
                        std::string* sealedIds = nullptr);
     void restartAfterServiceFault(const std::string& message);
 
+    void movePanel(QWidget* panel, QWidget* into);
+    bool checkCaVersion(const TProjectRow& row);
+
     bool showHandled_ = false;
+    bool settingPage_ = false;
     std::vector<TProjectRow> rows_;
     int currentRow_ = -1;
+    QTreeWidgetItem* rowChangedTo_ = nullptr;
     std::unique_ptr<ITenderFileWs> tenderService_;
 };

@@ -37,6 +37,18 @@ void keepAnswer(const ProjectContext& project, const std::string& answer)
     platform::writeFileAtomic(project.cacheFile(".json"), answer + "\r\n");
 }
 
+// The fields every adder sets.
+TRequest nodeRecord(const std::string& caption, const std::string& requestId, const std::string& requestTitle,
+                    const std::string& scoreRange)
+{
+    TRequest r;
+    r.requestName = caption;
+    r.requestId = requestId;
+    r.scoreRange = scoreRange;
+    r.requestTitle = requestTitle;
+    return r;
+}
+
 void makeProjectFolder(const ProjectContext& project)
 {
     std::error_code ec;
@@ -49,12 +61,7 @@ void makeProjectFolder(const ProjectContext& project)
 TreeNode* AddRequestNode(RequestTree& tv, const std::string& requestId, const std::string& caption,
                          TreeNode* parent, const std::string& requestTitle, const std::string& scoreRange)
 {
-    TRequest r;
-    r.requestName = caption;
-    r.requestId = requestId;
-    r.scoreRange = scoreRange;
-    r.requestTitle = requestTitle;
-    TreeNode* node = tv.add(parent, caption, std::move(r));
+    TreeNode* node = tv.add(parent, caption, nodeRecord(caption, requestId, requestTitle, scoreRange));
     if (parent)
         node->setImage(0);
     else
@@ -68,11 +75,7 @@ TreeNode* AddResponseNode(RequestTree& tvsaas, const std::string& requestId, con
                           const std::string& importedFileType, const std::string& sealNeed,
                           const std::string& actionType, const std::string& scoreRange)
 {
-    TRequest r;
-    r.requestName = caption;
-    r.requestId = requestId;
-    r.scoreRange = scoreRange;
-    r.requestTitle = requestTitle;
+    TRequest r = nodeRecord(caption, requestId, requestTitle, scoreRange);
     r.actionType = actionType;
     r.sealNeed = sealNeed;
     r.importedFileType = importedFileType;
@@ -88,11 +91,7 @@ TreeNode* AddReviewNode(RequestTree& tvpsx, const std::string& requestId, const 
                         TreeNode* parent, const std::string& requestTitle, const std::string& sealNeed,
                         const std::string& actionType, const std::string& scoreRange)
 {
-    TRequest r;
-    r.requestName = caption;
-    r.requestId = requestId;
-    r.scoreRange = scoreRange;
-    r.requestTitle = requestTitle;
+    TRequest r = nodeRecord(caption, requestId, requestTitle, scoreRange);
     r.actionType = actionType;
     r.sealNeed = sealNeed;
     TreeNode* node = tvpsx.add(parent, caption, std::move(r));

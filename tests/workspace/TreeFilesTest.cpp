@@ -1,3 +1,4 @@
+#include "RunCommand.h"
 #include "platform/codec.h"
 #include "support/temp_dir.h"
 #include "workspace/ServerTrees.h"
@@ -26,13 +27,9 @@ std::string etreeDump(const std::filesystem::path& file)
     const std::filesystem::path py = file.parent_path() / "dump.py";
     writeFile(py, script);
     const std::string command = "/usr/bin/python3 '" + py.string() + "' '" + file.string() + "'";
-    std::string out;
-    if (FILE* p = ::popen(command.c_str(), "r")) {
-        char buf[4096];
-        size_t n;
-        while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-        EXPECT_EQ(::pclose(p), 0) << out;
-    }
+    int status = 0;
+    const std::string out = wstest::runCommand(command, &status);
+    EXPECT_EQ(status, 0) << out;
     return out;
 }
 
