@@ -46,7 +46,7 @@ TEST_F(MainFrmTest, OpeningTheDocumentModeBuildsTheTreeAndShowsTheGuide)
     EXPECT_EQ(f.CaType, "HRPT");
     EXPECT_EQ(f.TenderVersion, "1");
     EXPECT_EQ(f.UnderscorePackageFlag, "0");
-    EXPECT_EQ(f.PricePageLoaded, "0");
+    EXPECT_EQ(f.PricePageLoaded, "1");  // the price page has loaded
     EXPECT_FALSE(f.Pricesave->isEnabled());
     EXPECT_FALSE(f.PriceSeal->isEnabled());
     EXPECT_EQ(f.PnlOCX->parentWidget(), f.Panel4);
@@ -210,7 +210,7 @@ TEST_F(MainFrmTest, TheVendorsSealFrameSitsOnTheViewerPanel)
 
     // Another vendor's project keeps only that vendor's frame.
     click(2);
-    dialogs->expect("本项目采购文件已变更");
+    dialogs->expect("本项目采购文件已变更，请重新核对评审要求。");
     f.btnBidMngClick();
     EXPECT_TRUE(f.HRPTFrm.isNull());
     ASSERT_FALSE(f.FJCAFrm.isNull());

@@ -347,7 +347,7 @@ TEST_F(MainFrmTest, EmptyAndBrokenTreeFiles)
     EXPECT_TRUE(f.LoadTreeFile());
     EXPECT_EQ(f.tv->topLevelItemCount(), 0);
     writeFile(file, "<tree2xml state=\"1\"><item imageIndex=\"1\" selectedIndex=\"1\" requestName=\"x\">");
-    dialogs->expect(file.string());
+    dialogs->expectPrefix("树文件“" + file.string() + "”无法读取：");
     EXPECT_FALSE(f.LoadTreeFile());
     EXPECT_EQ(f.tv->topLevelItemCount(), 0);
 }

@@ -77,7 +77,7 @@ protected:
         std::filesystem::create_directories(dm.ProjectFolder);
         frm->CaType = "HRPT";
         frm->PdfConfigStatus = "00";
-        frm->pc->setCurrentIndex(1);
+        frm->showPage(1);  // without the page rules of a user's click
         frm->PricePageUrl = pageUrl("/quote/qryQuote/");
     }
     void TearDown() override
@@ -198,7 +198,7 @@ TEST_F(MainFrmPrice, ScriptsRunOnlyOnThePricePageAndOnlyWithAJsonObject)
     EXPECT_NE(shownSum, "1");
 
     // Not on the bid management page: nothing is asked of the page.
-    frm->pc->setCurrentIndex(0);
+    frm->showPage(0);
     dialogs->expect("保存失败，无法保存报价！");
     frm->PricesaveClick();
 }
