@@ -16,7 +16,7 @@ PACKAGES=(
   libfreetype-dev libfontconfig-dev zlib1g-dev libjpeg-dev libzip-dev libqpdf-dev libssl-dev
   libgtest-dev libgmock-dev googletest
   openssl qpdf poppler-utils 7zip libarchive-tools zip unzip python3 python3-reportlab
-  fonts-arphic-uming fonts-liberation2 xvfb xauth
+  fonts-arphic-uming fonts-arphic-ukai fonts-wqy-zenhei fonts-liberation2 fonts-dejavu-core fonts-dejavu-extra xvfb xauth
 )
 
 as_root() { if [ "$(id -u)" = 0 ]; then "$@"; else sudo "$@"; fi; }

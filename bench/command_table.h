@@ -21,5 +21,6 @@ void addZipCommands(std::vector<Command>& table);
 void addPdfCommands(std::vector<Command>& table);
 void addSealCommands(std::vector<Command>& table);
 void addUpdateCommands(std::vector<Command>& table);
+void addBidCommands(std::vector<Command>& table);
 
 }  // namespace bench

@@ -23,6 +23,7 @@ std::vector<bench::Command> commandTable()
     bench::addPdfCommands(table);
     bench::addSealCommands(table);
     bench::addUpdateCommands(table);
+    bench::addBidCommands(table);
 #endif
     return table;
 }

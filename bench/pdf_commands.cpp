@@ -127,10 +127,35 @@ int pdfSample(const Args& args)
     return 0;
 }
 
+// One line of UTF-8 text in a face, through the writer's own font lookup and substitution,
+// so that the font handling can be judged from outside (pdffonts, pdftotext, pdftoppm).
+int pdfLine(const Args& args)
+{
+    if (args.size() != 3) {
+        std::cerr << "usage: pdf-line FACE TEXT OUT\n";
+        return 2;
+    }
+    try {
+        TPDFDocument doc;
+        doc.SetFileName(args[2]);
+        doc.Compression = ctFlate;
+        doc.StartDocument();
+        TPDFPage* page = doc.CurrentPage();
+        page->SelectFont(args[0], 0, 16);
+        page->ShowText(40, 40, 0, args[1]);
+        doc.FinishDocument();
+    } catch (const std::exception& e) {
+        std::cerr << "pdf-line: " << e.what() << "\n";
+        return 1;
+    }
+    return 0;
+}
+
 }  // namespace
 
 void addPdfCommands(std::vector<Command>& table)
 {
+    table.push_back({"pdf-line", "FACE TEXT OUT", pdfLine});
     table.push_back({"pdf-sample", "OUT", pdfSample});
     table.push_back({"pdf-text", "PAGES OUT", pdfText});
 }

@@ -44,6 +44,7 @@ TPDFActionAnnotation::TPDFActionAnnotation(TPDFPage* page) : Page(page)
 TPDFActionAnnotation* CreateLinkAnnotation(TPDFPage* page)
 {
     if (!page) throw TPDFException(pdfmsg::SAnnotationMustHavePageAsOwner);
+    if (page->IsWatermark()) throw TPDFException(pdfmsg::SCannotCreateURLToWatermark);
     auto a = std::make_unique<TPDFActionAnnotation>(page);
     TPDFActionAnnotation* raw = a.get();
     page->Annotations().push_back(std::move(a));
@@ -62,7 +63,7 @@ void TPDFActionAnnotation::SetAnnotationRect(double left, double top, double rig
 void TPDFActionAnnotation::SetAnnotationAction(TPDFAction* action)
 {
     TPDFDocument* doc = Page->Document();
-    if (action && doc->Actions().IndexOf(action) < 0) throw TPDFException(pdfmsg::SOutOfRange);
+    if (action && doc->Actions().IndexOf(action) < 0) doc->Actions().Add(std::unique_ptr<TPDFAction>(action));
     Action = action;
 }
 

@@ -54,6 +54,7 @@ class TPDFActionAnnotation : public TPDFCustomAnnotation {
 public:
     explicit TPDFActionAnnotation(TPDFPage* page);
     void SetAnnotationRect(double left, double top, double right, double bottom);  // user units
+    // Keeps the action; one not yet in the document's action list joins it (the list owns it).
     void SetAnnotationAction(TPDFAction* action);
     void Save() override;
 

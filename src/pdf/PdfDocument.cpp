@@ -81,7 +81,7 @@ void TPDFDocInfo::Assign(const TPDFDocInfo& other)
 }
 
 TPDFDocument::TPDFDocument()
-    : pages_(this), fonts_(this), images_(this), actions_(this), outlines_(this)
+    : pages_(this), watermarks_(this, true), fonts_(this), images_(this), actions_(this), outlines_(this)
 {
     info_.CreationDate = platform::clock().now();
 }
@@ -171,6 +171,7 @@ void TPDFDocument::ClearDocument()
     fonts_.Clear();
     writtenPages_.clear();
     pages_.Clear();
+    watermarks_.Clear();
     actions_.Clear();
     outlines_.Clear();
     acroForm_.Clear();
@@ -231,6 +232,12 @@ void TPDFDocument::AddPage()
     currentPage_ = pages_.Add();
 }
 
+TPDFPage* TPDFDocument::AddWatermark()
+{
+    if (!generating_) throw TPDFException(pdfmsg::SGenerationPDFFileNotActivated);
+    return watermarks_.Add();
+}
+
 void TPDFDocument::SelectPage(int index)
 {
     if (!generating_) throw TPDFException(pdfmsg::SGenerationPDFFileNotActivated);
@@ -289,10 +296,8 @@ void TPDFDocument::RegisterAction(TPDFAction* action)
 {
     if (!generating_) throw TPDFException(pdfmsg::SGenerationPDFFileNotActivated);
     if (!action) return;
-    if (actions_.IndexOf(action) < 0) {
-        // Only actions the list owns can be written; a foreign one is refused.
-        throw TPDFException(pdfmsg::SOutOfRange);
-    }
+    // An action not yet in the list is adopted by it (the list frees it with the document).
+    if (actions_.IndexOf(action) < 0) actions_.Add(std::unique_ptr<TPDFAction>(action));
     if (action->ObjectNumber <= 0) action->ObjectNumber = GetNextObjectNumber();
 }
 
@@ -465,12 +470,13 @@ void TPDFDocument::WriteDocument()
     if (!generating_) throw TPDFException(pdfmsg::SGenerationPDFFileNotActivated);
     if (onePass_ && currentPage_) WritePage(currentPage_);
     WriteInfo();
+    // A chained action joins the list here, so the loop also numbers the actions it adds.
     for (int i = 0; i < actions_.Count(); ++i) {
         TPDFAction* a = actions_.Items(i);
         if (a->ObjectNumber <= 0) a->ObjectNumber = GetNextObjectNumber();
-        if (a->Next && actions_.IndexOf(a->Next) >= 0 && a->Next->ObjectNumber <= 0)
-            a->Next->ObjectNumber = GetNextObjectNumber();
+        if (a->Next) RegisterAction(a->Next);
     }
+    for (int i = 0; i < watermarks_.Count(); ++i) WritePage(watermarks_.Items(i));
     // Page tree.
     StartObject(pagesNumber_);
     WriteText("/Type /Pages");

@@ -121,12 +121,19 @@ public:
     TPDFPage* CurrentPage() const { return currentPage_; }
     int PageCount() const { return pages_.Count(); }
     TPDFPage* Page(int index) { return pages_.Items(index); }
+    // Watermark pages: the document's second page list. A new one is drawn on through the page
+    // returned; a page shows one with TPDFPage::SetWatermark. They are written as forms.
+    TPDFPage* AddWatermark();
+    int WatermarkCount() const { return watermarks_.Count(); }
+    TPDFPage* Watermark(int index) { return watermarks_.Items(index); }
     bool Generating() const { return generating_; }
 
     int AddImage(const pdf::TPDFGraphic& graphic, int compression, int maskIndex = -1, bool isMask = false,
                  int transparentColor = -1);
     int AddImageFromFile(const std::filesystem::path& path, int compression, int maskIndex = -1, bool isMask = false,
                          int transparentColor = -1);
+    // Adds the action to the action list unless it is there (the list takes ownership of an
+    // action created with new) and numbers it.
     void RegisterAction(pdf::TPDFAction* action);
     void SetOpenAction(pdf::TPDFAction* action) { openAction_ = action; }
     void AddNamedDestination(const std::string& name, int pageIndex, int top);
@@ -190,6 +197,7 @@ private:
     int pagesNumber_ = 0, catalogNumber_ = 0, encryptNumber_ = 0;
     uint64_t xrefOffset_ = 0;
     TPDFPages pages_;
+    TPDFPages watermarks_;
     TPDFPage* currentPage_ = nullptr;
     std::vector<TPDFPage*> writtenPages_;
     pdf::TPDFFonts fonts_;

@@ -15,6 +15,8 @@ const char* const kStandardFontNames[14] = {
     "Times-Bold", "Times-Italic", "Times-BoldItalic", "Courier", "Courier-Bold",
     "Courier-Oblique", "Courier-BoldOblique", "Symbol", "ZapfDingbats"};
 
+const char* const kSongFace = "宋体";
+
 const int kStandardAscents[14] = {728, 728, 728, 728, 613, 633, 613, 633, 693, 677, 694, 677, 1000, 1000};
 
 namespace {
@@ -137,9 +139,9 @@ TPDFFont* TPDFFonts::FindOrAddFont(const std::string& requested, uint8_t style, 
     const bool ok = FindTrueTypeFace(face, found);
     if (!ok) {
         if (!unicode) return FindOrAddFont("Helvetica", style, false);
-        if (up == "ARIAL") throw TPDFException(pdfmsg::SCannotReceiveDataFromFont);
-        TPDFFont* f = FindOrAddFont("Arial", style, true);
-        return f;
+        // Text beyond WinAnsi in a face that is not installed (Chinese, mostly): the Song face.
+        if (up == upper(kSongFace)) throw TPDFException(pdfmsg::SCannotReceiveDataFromFont);
+        return FindOrAddFont(kSongFace, style, true);
     }
     if (found != style) {
         if (TPDFFont* f = FindExisting(upper(face), found, unicode)) return f;
@@ -169,7 +171,8 @@ TPDFFont* TPDFFonts::FindOrAddFont(const std::string& requested, uint8_t style, 
     if (unicode) {
         f->TTF = std::make_unique<TTTFData>(face, f->Embed, found);
     } else {
-        for (int c = 0; c < 256; ++c) f->Widths[size_t(c)] = uint16_t(ff->advanceOfChar(WinAnsiToUnicode(uint8_t(c)), 1000));
+        for (int c = 0; c < 256; ++c)
+            f->Widths[size_t(c)] = uint16_t(std::clamp(ff->advanceOfChar(WinAnsiToUnicode(uint8_t(c)), 1000), 0, 65535));
         if (f->FixedPitch)
             for (int c = 1; c < 256; ++c) f->Widths[size_t(c)] = f->Widths[0];
     }
@@ -179,6 +182,27 @@ TPDFFont* TPDFFonts::FindOrAddFont(const std::string& requested, uint8_t style, 
     f->ResourceName = "TT" + IntText(nonStandard);
     fonts_.push_back(std::move(f));
     return fonts_.back().get();
+}
+
+TPDFFont* TPDFFonts::FallbackFont(uint32_t code, uint8_t style)
+{
+    const auto key = std::make_pair(code, uint8_t(style & 3));
+    auto it = fallbacks_.find(key);
+    if (it != fallbacks_.end()) return it->second;
+    TPDFFont* found = nullptr;
+    for (const auto& family : platform::fonts::fallbackFamiliesFor(char32_t(code))) {
+        try {
+            TPDFFont* f = FindOrAddFont(family, style & 3, true);
+            if (f->TTF && f->TTF->HasCode(code)) {
+                found = f;
+                break;
+            }
+        } catch (const TPDFException&) {
+            // a face that cannot be read is no fallback
+        }
+    }
+    fallbacks_.emplace(key, found);
+    return found;
 }
 
 void TPDFFonts::WriteFontObjects(TPDFFont& font)
@@ -226,9 +250,7 @@ void TPDFFonts::WriteFontObjects(TPDFFont& font)
             for (int i = 0; i < 6; ++i) font.SubsetTag.push_back(char('A' + platform::randomBelow(26)));
             font.SubsetTag.push_back('+');
         }
-        // The fastest level: on a CJK subset it is 30 times quicker than the best one and the
-        // stream grows by under one percent (the tables kept whole compress alike at any level).
-        const std::string packed = DeflateBytes(program, Z_BEST_SPEED);
+        const std::string packed = DeflateBytes(program, Z_BEST_COMPRESSION);
         d.StartObject(fileObject);
         d.WriteText("/Filter /FlateDecode /Length " + IntText((long long)packed.size()) + " /Length1 " +
                     IntText((long long)program.size()));

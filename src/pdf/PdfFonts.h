@@ -4,6 +4,7 @@
 #include "platform/fonts/fonts.h"
 
 #include <array>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +20,8 @@ constexpr uint8_t fsStrikeOut = 8;
 
 extern const char* const kStandardFontNames[14];
 extern const int kStandardAscents[14];
+// The face that stands in for an unknown face in text beyond WinAnsi.
+extern const char* const kSongFace;
 // Widths (1/1000 em) of the standard fonts by WinAnsi code.
 const std::array<uint16_t, 256>& StandardWidths(int index);
 
@@ -54,17 +57,25 @@ public:
     TPDFFont* FindOrAddFont(const std::string& name, uint8_t style, bool unicode);
     int Count() const { return int(fonts_.size()); }
     TPDFFont* Items(int i) { return fonts_.at(size_t(i)).get(); }
-    void Clear() { fonts_.clear(); }
+    void Clear()
+    {
+        fallbacks_.clear();
+        fonts_.clear();
+    }
 
     static int AscentOf(const TPDFFont& font);
     static void RecordUsedCodes(TPDFFont& font, std::string_view bytes);
     static void RecordUsedCode(TPDFFont& font, uint8_t byte);
     void WriteFontObjects(TPDFFont& font);
+    // The Unicode font of an installed face that has the code point, for a character the
+    // chosen face lacks; null when no installed face has it.
+    TPDFFont* FallbackFont(uint32_t code, uint8_t style);
 
 private:
     TPDFFont* FindExisting(const std::string& upperName, uint8_t style, bool unicode);
     TPDFDocument* doc_;
     std::vector<std::unique_ptr<TPDFFont>> fonts_;
+    std::map<std::pair<uint32_t, uint8_t>, TPDFFont*> fallbacks_;
 };
 
 }  // namespace pdf

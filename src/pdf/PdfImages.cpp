@@ -3,6 +3,7 @@
 #include "pdf/PdfDocument.h"
 
 #include <jpeglib.h>
+#include <jerror.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -33,6 +34,7 @@ uint16_t le16(const std::string& b, size_t at)
 struct JpegError {
     jpeg_error_mgr mgr;
     jmp_buf jump;
+    bool truncated = false;  // the data ended before the picture did
 };
 
 void jpegErrorExit(j_common_ptr cinfo)
@@ -41,18 +43,28 @@ void jpegErrorExit(j_common_ptr cinfo)
     longjmp(err->jump, 1);
 }
 
+// Warnings are not printed; the one of a premature end is remembered.
+void jpegMessage(j_common_ptr cinfo, int level)
+{
+    auto* err = reinterpret_cast<JpegError*>(cinfo->err);
+    if (level < 0 && err->mgr.msg_code == JWRN_JPEG_EOF) err->truncated = true;
+}
+
 struct JpegInfo {
     int width = 0, height = 0, components = 0;
     bool progressive = false;
     std::vector<uint8_t> pixels;  // components per pixel, rows top-down
 };
 
+// Reads the header, and with pixels the whole picture as grey or RGB (a CMYK picture is
+// converted here, Adobe's inverted form included); a picture whose data end early is refused.
 bool decodeJpeg(const std::string& data, bool pixels, JpegInfo& out)
 {
     jpeg_decompress_struct cinfo{};
     JpegError err{};
     cinfo.err = jpeg_std_error(&err.mgr);
     err.mgr.error_exit = jpegErrorExit;
+    err.mgr.emit_message = jpegMessage;
     if (setjmp(err.jump)) {
         jpeg_destroy_decompress(&cinfo);
         return false;
@@ -68,19 +80,32 @@ bool decodeJpeg(const std::string& data, bool pixels, JpegInfo& out)
     out.components = cinfo.num_components;
     out.progressive = jpeg_has_multiple_scans(&cinfo);
     if (pixels) {
-        cinfo.out_color_space = cinfo.num_components == 1 ? JCS_GRAYSCALE : JCS_RGB;
+        const bool cmyk = cinfo.num_components == 4;
+        // Adobe's CMYK pictures store every component inverted (255 is no ink).
+        const bool inverted = cmyk && cinfo.saw_Adobe_marker;
+        cinfo.out_color_space = cinfo.num_components == 1 ? JCS_GRAYSCALE : cmyk ? JCS_CMYK : JCS_RGB;
         jpeg_start_decompress(&cinfo);
-        const size_t stride = size_t(cinfo.output_width) * size_t(cinfo.output_components);
-        out.components = cinfo.output_components;
-        out.pixels.resize(stride * cinfo.output_height);
+        const size_t width = cinfo.output_width;
+        const size_t stride = width * size_t(cinfo.output_components);
+        out.components = cmyk ? 3 : cinfo.output_components;
+        out.pixels.resize(width * size_t(out.components) * cinfo.output_height);
+        std::vector<uint8_t> line(cmyk ? stride : 0);
         while (cinfo.output_scanline < cinfo.output_height) {
-            JSAMPROW row = out.pixels.data() + stride * cinfo.output_scanline;
+            const size_t y = cinfo.output_scanline;
+            JSAMPROW row = cmyk ? line.data() : out.pixels.data() + stride * y;
             jpeg_read_scanlines(&cinfo, &row, 1);
+            if (!cmyk) continue;
+            uint8_t* rgb = out.pixels.data() + width * 3 * y;
+            for (size_t x = 0; x < width; ++x) {
+                unsigned ink[4];
+                for (int k = 0; k < 4; ++k) ink[k] = inverted ? 255u - line[4 * x + k] : line[4 * x + k];
+                for (int k = 0; k < 3; ++k) rgb[3 * x + k] = uint8_t((255u - ink[k]) * (255u - ink[3]) / 255u);
+            }
         }
         jpeg_finish_decompress(&cinfo);
     }
     jpeg_destroy_decompress(&cinfo);
-    return true;
+    return !err.truncated;
 }
 
 bool encodeJpeg(const uint8_t* pixels, int width, int height, int components, int quality, std::string& out)
@@ -429,8 +454,9 @@ int TPDFImages::AddImage(const TPDFGraphic& graphic, int compression, int maskIn
         image->Width = bitmap->Width;
         image->Height = bitmap->Height;
     } else {
+        // Decoded whole: a picture that cannot be read to its end is no image.
         JpegInfo info;
-        if (!decodeJpeg(jpeg->Data, false, info)) throw TPDFException(pdfmsg::SNotValidImage);
+        if (!decodeJpeg(jpeg->Data, true, info)) throw TPDFException(pdfmsg::SNotValidImage);
         image->Width = info.width;
         image->Height = info.height;
     }
@@ -546,7 +572,7 @@ void TPDFImages::WriteImageObject(TPDFImage& image)
     if (image.Compression >= icCCITT31D) {
         const char* k = image.Compression == icCCITT31D ? "0" : image.Compression == icCCITT32D ? "1" : "-1";
         d.WriteText(std::string("/DecodeParms [<</K ") + k + " /Columns " + IntText(image.Width) + " /Rows " +
-                    IntText(image.Height) + (image.BlackIs1 ? " /BlackIs1 true" : "") + ">>]");
+                    IntText(image.Height) + (image.BlackIs1 ? "/BlackIs1 true" : "") + ">>]");
     }
     d.CloseDictionary();
     d.WriteStreamData(std::move(image.Data), image.ObjectNumber);

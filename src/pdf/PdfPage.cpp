@@ -27,7 +27,7 @@ constexpr PageSize kPageSizes[] = {{0, 0},     {612, 792}, {595, 842}, {842, 119
 
 TPDFPage* TPDFPages::Add()
 {
-    pages_.push_back(std::make_unique<TPDFPage>(doc_));
+    pages_.push_back(std::make_unique<TPDFPage>(doc_, watermarks_));
     return pages_.back().get();
 }
 
@@ -38,7 +38,7 @@ int TPDFPages::IndexOf(const TPDFPage* p) const
     return -1;
 }
 
-TPDFPage::TPDFPage(TPDFDocument* doc) : doc_(doc)
+TPDFPage::TPDFPage(TPDFDocument* doc, bool watermark) : doc_(doc), watermark_(watermark)
 {
     objectNumber_ = doc->GetNextObjectNumber();
     resolution_ = doc->Resolution > 0 ? doc->Resolution : 72;
@@ -48,6 +48,12 @@ TPDFPage::TPDFPage(TPDFDocument* doc) : doc_(doc)
 }
 
 TPDFPage::~TPDFPage() = default;
+
+void TPDFPage::SetWatermark(int index)
+{
+    if (watermark_ || index < -1 || index >= doc_->WatermarkCount()) throw TPDFException(pdfmsg::SOutOfRange);
+    watermarkIndex_ = index;
+}
 
 void TPDFPage::append(std::string line) { lines_.push_back(std::move(line)); }
 
@@ -403,11 +409,12 @@ void TPDFPage::SelectFont(const std::string& name, uint8_t style, double size, i
 
 void TPDFPage::BeginTextObject()
 {
+    // Only a new text object starts at 0, 0: the text matrix of an open one stays.
     if (!textObject_) {
         append("BT");
         textObject_ = true;
+        textX_ = textY_ = 0;
     }
-    textX_ = textY_ = 0;
 }
 
 void TPDFPage::EndTextObject()
@@ -435,12 +442,12 @@ TPDFFont* TPDFPage::LookupFont(bool unicode)
     return cached;
 }
 
-void TPDFPage::ApplyFont(bool unicode)
+void TPDFPage::ApplyFont(bool unicode, TPDFFont* chosen)
 {
-    if (!reselect_ && unicode == unicodeVariant_ && font_) return;
+    TPDFFont* f = chosen ? chosen : LookupFont(unicode);
+    if (!reselect_ && unicode == unicodeVariant_ && font_ && f == font_) return;
     BeginTextObject();
     usesText_ = true;
-    TPDFFont* f = LookupFont(unicode);
     if (std::find(fonts_.begin(), fonts_.end(), f) == fonts_.end()) fonts_.push_back(f);
     if (f != font_ || reselect_) append("/" + f->ResourceName + " 1 Tf");
     f->Used = true;
@@ -512,9 +519,12 @@ void TPDFPage::ShowText(double x, double y, double angle, const std::string& tex
         return;
     }
     // Single-byte path: the text's characters as WinAnsi bytes.
+    // A character beyond WinAnsi is shown, measured and linked as "?".
     std::u16string units = DecodeText(t);
+    for (char16_t& u : units)
+        if (!IsWinAnsiChar(uint16_t(u))) u = u'?';
     std::string bytes;
-    for (char16_t u : units) bytes.push_back(char(IsWinAnsiChar(uint16_t(u)) ? UnicodeToWinAnsi(uint16_t(u)) : '?'));
+    for (char16_t u : units) bytes.push_back(char(UnicodeToWinAnsi(uint16_t(u))));
     PlaceText(x, y, angle);
     ApplyFont(false);
     if (!font_->Standard) {
@@ -529,35 +539,27 @@ void TPDFPage::ShowText(double x, double y, double angle, const std::string& tex
 
 void TPDFPage::ShowRuns(const std::u16string& text, const std::vector<double>* advances)
 {
-    size_t i = 0;
-    while (i < text.size()) {
-        const bool ansi = IsWinAnsiChar(uint16_t(text[i]));
-        size_t j = i;
-        while (j < text.size() && IsWinAnsiChar(uint16_t(text[j])) == ansi) ++j;
-        ApplyFont(!ansi);
-        auto item = [&](size_t k) {
-            if (ansi) {
-                char b = char(UnicodeToWinAnsi(uint16_t(text[k])));
-                if (!font_->Standard) {
-                    if (static_cast<unsigned char>(b) == 160) b = ' ';
-                    TPDFFonts::RecordUsedCode(*font_, uint8_t(b));
-                }
-                return EscapePdfString(std::string(1, b));
-            }
-            return WordToHex(font_->TTF ? font_->TTF->UseCode(uint16_t(text[k])) : 0);
-        };
-        if (!advances) {
-            std::string s = ansi ? "(" : "<";
-            for (size_t k = i; k < j; ++k) s += item(k);
-            s += ansi ? ") Tj" : "> Tj";
-            append(std::move(s));
-        } else {
-            for (size_t k = i; k < j; ++k) {
-                const double adv = k < advances->size() ? (*advances)[k] / scale_ / fontSize_ : 0;
-                append((ansi ? "(" : "<") + item(k) + (ansi ? ") Tj " : "> Tj ") + num(adv) + " 0 Td");
-            }
-        }
-        i = j;
+    const std::vector<TextPiece> pieces = SplitPieces(text);
+    auto requested = [&](const TextPiece& p) {
+        double sum = 0;
+        for (size_t k = p.first; k < p.first + p.count && k < advances->size(); ++k) sum += (*advances)[k];
+        return sum / scale_ / fontSize_;
+    };
+    size_t a = 0;
+    while (a < pieces.size()) {
+        // A segment: one variant, one font, one missing state.
+        size_t b = a + 1;
+        while (b < pieces.size() && pieces[b].ansi == pieces[a].ansi && pieces[b].font == pieces[a].font &&
+               pieces[b].missing == pieces[a].missing)
+            ++b;
+        ApplyFont(!pieces[a].ansi, pieces[a].font);
+        if (!advances) ShowPieces(pieces, a, b);
+        else
+            ShowGroups(
+                a, b, pieces.size(), [&](size_t k) { return PieceWidth(pieces[k]) / 1000.0; },
+                [&](size_t k) { return requested(pieces[k]); },
+                [&](size_t from, size_t to) { ShowPieces(pieces, from, to); });
+        a = b;
     }
 }
 
@@ -566,7 +568,7 @@ void TPDFPage::ShowWideText(double x, double y, double angle, const std::u16stri
     if (text.empty()) return;
     std::u16string t = text;
     for (char16_t& u : t)
-        if (u == 0xA0 || u < 32) u = u' ';
+        if (u == 0xA0) u = u' ';
     usesText_ = true;
     PlaceText(x, y, angle);
     ShowRuns(t, nullptr);
@@ -620,7 +622,7 @@ void TPDFPage::ShowWideTextAdvances(double x, double y, double angle, const std:
     if (text.empty()) return;
     std::u16string t = text;
     for (char16_t& u : t)
-        if (u == 0xA0 || u < 32) u = u' ';
+        if (u == 0xA0) u = u' ';
     usesText_ = true;
     SetWordSpacing(0);
     PlaceText(x, y, angle);
@@ -646,10 +648,16 @@ void TPDFPage::ShowGlyphs(double x, double y, double angle, const std::vector<ui
         for (uint16_t g : glyphs) s += WordToHex(g);
         append(s + "> Tj");
     } else {
-        for (size_t k = 0; k < glyphs.size(); ++k) {
-            const double adv = k < advances.size() ? advances[k] / scale_ / fontSize_ : 0;
-            append("<" + WordToHex(glyphs[k]) + "> Tj " + num(adv) + " 0 Td");
-        }
+        // Grouped as UTF-16 text with advances.
+        ShowGroups(
+            0, glyphs.size(), glyphs.size(),
+            [&](size_t k) { return (font_->TTF ? font_->TTF->GlyphWidth(glyphs[k]) : 1000) / 1000.0; },
+            [&](size_t k) { return k < advances.size() ? advances[k] / scale_ / fontSize_ : 0; },
+            [&](size_t from, size_t to) {
+                std::string s = "<";
+                for (size_t g = from; g < to; ++g) s += WordToHex(glyphs[g]);
+                append(s + "> Tj");
+            });
     }
     if (fontStyle_ & (fsUnderline | fsStrikeOut)) {
         double sum = 0;
@@ -658,34 +666,24 @@ void TPDFPage::ShowGlyphs(double x, double y, double angle, const std::vector<ui
     }
 }
 
-double TPDFPage::UnitWidth(char16_t u)
-{
-    if (IsWinAnsiChar(uint16_t(u))) {
-        TPDFFont* f = LookupFont(false);
-        const uint8_t b = UnicodeToWinAnsi(uint16_t(u));
-        return f->Standard ? StandardWidths(f->StandardIndex)[b] : f->Widths[b];
-    }
-    TPDFFont* f = LookupFont(true);
-    return f->TTF ? f->TTF->CodeWidth(uint16_t(u)) : 1000;
-}
-
 // Width in points of the units in the current font, size and spacing.
 double TPDFPage::WidthOfUnits(const std::u16string& text)
 {
     if (hScaling_ <= 0 || text.empty()) return 0;
+    const std::vector<TextPiece> pieces = SplitPieces(text);
     double sum = 0;
     double lastWidth = 0;
-    for (char16_t u : text) {
-        lastWidth = UnitWidth(u);
+    for (const auto& p : pieces) {
+        lastWidth = PieceWidth(p);
         sum += lastWidth;
     }
     double w = sum * fontSize_ / 1000.0;
     if (hScaling_ != 100) w = w * hScaling_ / 100.0;
     if (wordSpacing_ > 0)
-        for (size_t k = 0; k + 1 < text.size(); ++k)
-            if (text[k] == u' ') w += wordSpacing_;
+        for (size_t k = 0; k + 1 < pieces.size(); ++k)
+            if (pieces[k].code == u' ') w += wordSpacing_;
     if (charSpacing_ > 0) {
-        const size_t n = text.size() - (lastWidth == 0 ? 1 : 0);
+        const size_t n = pieces.size() - (lastWidth == 0 ? 1 : 0);
         w += charSpacing_ * double(n);
     }
     return w;
@@ -724,35 +722,38 @@ void TPDFPage::ShowWideTextInRect(const TIntRect& rect, const std::u16string& te
 void TPDFPage::DrawTextDecoration(double width)
 {
     const double x = textX_, y = textY_, s = fontSize_, phi = textAngle_;
-    const double r = phi * kDegToRad;
-    auto rect = [&](double rx, double ry, double w, double h, double px, double py) {
+    // The bars lie in the text's own space (dy above the baseline) and turn with it about
+    // the text origin.
+    auto rect = [&](double dy, double w, double h) {
         if (phi == 0) {
-            appendNumbers({rx, ry, w, h}, " re");
+            appendNumbers({x, y + dy, w, h}, " re");
             return;
         }
-        const double cx[4] = {rx, rx + w, rx + w, rx}, cy[4] = {ry, ry, ry + h, ry + h};
+        const double cx[4] = {0, w, w, 0}, cy[4] = {dy, dy, dy + h, dy + h};
         for (int i = 0; i < 4; ++i) {
             double qx, qy;
-            RotatePoint(cx[i] - px, cy[i] - py, phi, qx, qy);
-            appendNumbers({qx + px, qy + py}, i == 0 ? " m" : " l");
+            RotatePoint(cx[i], cy[i], phi, qx, qy);
+            appendNumbers({x + qx, y + qy}, i == 0 ? " m" : " l");
         }
         append("h");
     };
     EndTextObject();
-    if (fontStyle_ & fsUnderline) rect(x, y - 0.05 * s, width, -0.05 * s, x + 3 * std::sin(r), y - 3 * std::cos(r));
-    if (fontStyle_ & fsStrikeOut)
-        rect(x, y + s / 4, width, 0.05 * s, x - (s / 4) * std::sin(r), y + (s / 4) * std::cos(r));
+    if (fontStyle_ & fsUnderline) rect(-0.05 * s, width, -0.05 * s);
+    if (fontStyle_ & fsStrikeOut) rect(s / 4, width, 0.05 * s);
     append("f");
 }
 
 void TPDFPage::CreateLinks(double x, double y, double angle, const std::u16string& text,
                            const std::vector<double>* advances)
 {
-    if (!doc_->AutoCreateURL || angle != 0) return;
-    // Only ASCII counts: any other character can neither start, continue nor glue an address.
-    std::string lower(text.size(), '\x01');
-    for (size_t i = 0; i < text.size(); ++i)
-        if (text[i] < 0x80) lower[i] = char(std::tolower(int(text[i])));
+    if (!doc_->AutoCreateURL || angle != 0 || watermark_) return;
+    // The low bytes of the units, lower-cased.
+    std::string lower(text.size(), ' ');
+    for (size_t i = 0; i < text.size(); ++i) {
+        char c = char(text[i] & 0xFF);
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+        lower[i] = c;
+    }
     auto widthOf = [&](size_t from, size_t to) {
         if (advances) {
             double s = 0;
@@ -770,13 +771,12 @@ void TPDFPage::CreateLinks(double x, double y, double angle, const std::u16strin
                 continue;
             }
             size_t end = pos;
-            while (end < lower.size() && lower[end] != ' ' && lower[end] != '\x01') ++end;
+            while (end < lower.size() && lower[end] != ' ') ++end;
             const double left = x + widthOf(0, pos);
             const double right = left + widthOf(pos, end);
             const double top = y;
             const double bottom = baseline_ ? y - fontSize_ * scale_ : y + a * scale_;
-            std::string address;
-            for (size_t k = pos; k < end; ++k) address.push_back(char(text[k]));
+            const std::string address = Utf16ToUtf8(text.substr(pos, end - pos));
             auto* link = CreateLinkAnnotation(this);
             link->SetAnnotationRect(std::trunc(left), std::trunc(top), std::trunc(right), std::trunc(bottom));
             auto* action = static_cast<TPDFURLAction*>(doc_->Actions().Add(std::make_unique<TPDFURLAction>()));
@@ -801,9 +801,12 @@ void TPDFPage::FinishPage()
     for (auto& a : annotations_)
         if (a->ObjectNumber <= 0) a->ObjectNumber = doc_->GetNextObjectNumber();
     resourcesNumber_ = doc_->GetNextObjectNumber();
-    contentNumber_ = doc_->GetNextObjectNumber();
+    // A watermark's content is the form object itself, under the page's own number.
+    contentNumber_ = watermark_ ? objectNumber_ : doc_->GetNextObjectNumber();
     EndTextObject();
     append("Q");
+    TPDFPage* mark = watermarkIndex_ >= 0 ? doc_->Watermark(watermarkIndex_) : nullptr;
+    if (mark) lines_.insert(lines_.begin() + 1, "/Wm" + IntText(watermarkIndex_) + " Do");
     for (auto& a : annotations_) a->Save();
 
     // Resources.
@@ -818,12 +821,13 @@ void TPDFPage::FinishPage()
         for (TPDFFont* f : fonts_) doc_->WriteText("/" + f->ResourceName + " " + IntText(f->ObjectNumber) + " 0 R");
         doc_->WriteText(">>");
     }
-    if (!images_.empty()) {
+    if (!images_.empty() || mark) {
         doc_->WriteText(" /XObject <<");
         for (int index : images_) {
             TPDFImage* im = doc_->Images().Items(index);
             doc_->WriteText("/" + im->Name + " " + IntText(im->ObjectNumber) + " 0 R");
         }
+        if (mark) doc_->WriteText("/Wm" + IntText(watermarkIndex_) + " " + IntText(mark->ObjectNumber()) + " 0 R");
         doc_->WriteText(">>");
     }
     doc_->CloseDictionary();
@@ -841,6 +845,12 @@ void TPDFPage::FinishPage()
     lines_.clear();
     lines_.shrink_to_fit();
     doc_->StartObject(contentNumber_);
+    if (watermark_) {
+        doc_->WriteText("/Type /XObject");
+        doc_->WriteText("/Subtype /Form");
+        doc_->WriteText("/BBox [0 0 " + IntText(width_) + " " + IntText(height_) + "]");
+        doc_->WriteText("/Resources " + IntText(resourcesNumber_) + " 0 R");
+    }
     if (doc_->Compression == ctFlate) {
         content = DeflateBytes(content, Z_DEFAULT_COMPRESSION);
         doc_->WriteText("/Length " + IntText((long long)content.size()));
@@ -851,6 +861,7 @@ void TPDFPage::FinishPage()
     doc_->CloseDictionary();
     doc_->WriteStreamData(std::move(content), contentNumber_);
     doc_->EndObject();
+    if (watermark_) return;
 
     // Page object.
     doc_->StartObject(objectNumber_);

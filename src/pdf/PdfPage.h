@@ -5,6 +5,7 @@
 #include "pdf/PdfFonts.h"
 #include "pdf/PdfMisc.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,7 +14,9 @@ class TPDFDocument;
 
 class TPDFPage {
 public:
-    explicit TPDFPage(TPDFDocument* doc);
+    // A watermark page is drawn like a page and written as a form that pages show beneath
+    // their own content.
+    explicit TPDFPage(TPDFDocument* doc, bool watermark = false);
     ~TPDFPage();
     TPDFPage(const TPDFPage&) = delete;
     TPDFPage& operator=(const TPDFPage&) = delete;
@@ -34,6 +37,11 @@ public:
     void SetPageSize(int index);
     void SetOrientation(int orientation);  // 0 portrait, 1 landscape
     void SetRotation(int rotation) { rotation_ = rotation; }
+    bool IsWatermark() const { return watermark_; }
+    // The document's watermark page shown beneath this page (-1: none); "Out of range" for an
+    // index the document does not have.
+    void SetWatermark(int index);
+    int Watermark() const { return watermarkIndex_; }
 
     // Graphics state and painting.
     void SaveState();
@@ -115,12 +123,25 @@ private:
     std::string num(double v) const { return pdf::FloatToPdfText(v); }
     void touch() { touched_ = true; }
     pdf::TPDFFont* LookupFont(bool unicode);
-    void ApplyFont(bool unicode);
+    // One character of a text run: its code point, the units it takes, the font drawing it.
+    struct TextPiece {
+        uint32_t code = 0;
+        size_t first = 0, count = 1;
+        pdf::TPDFFont* font = nullptr;
+        bool ansi = false, missing = false;
+    };
+    void ApplyFont(bool unicode, pdf::TPDFFont* chosen = nullptr);
+    pdf::TPDFFont* UnicodeFontFor(uint32_t code, bool& missing);
+    std::vector<TextPiece> SplitPieces(const std::u16string& text);
+    double PieceWidth(const TextPiece& piece);
+    void ShowPieces(const std::vector<TextPiece>& pieces, size_t from, size_t to);
+    void SetTextCharSpacing(double value);
+    void ShowGroups(size_t from, size_t to, size_t total, const std::function<double(size_t)>& natural,
+                    const std::function<double(size_t)>& requested, const std::function<void(size_t, size_t)>& show);
     double Ascent();
     void PlaceText(double x, double y, double angle);
     void ShowRuns(const std::u16string& text, const std::vector<double>* advances);
     double WidthOfUnits(const std::u16string& text);
-    double UnitWidth(char16_t u);
     void DrawTextDecoration(double width);
     void CreateLinks(double x, double y, double angle, const std::u16string& text, const std::vector<double>* advances);
     std::u16string DecodeText(const std::string& text);
@@ -155,12 +176,14 @@ private:
     bool baseline_ = false;
     bool touched_ = false;
     bool finished_ = false;
+    bool watermark_ = false;
+    int watermarkIndex_ = -1;
     pdf::TPDFFont* cachedFont_[2] = {nullptr, nullptr};
 };
 
 class TPDFPages {
 public:
-    explicit TPDFPages(TPDFDocument* doc) : doc_(doc) {}
+    explicit TPDFPages(TPDFDocument* doc, bool watermarks = false) : doc_(doc), watermarks_(watermarks) {}
     TPDFPage* Add();
     int Count() const { return int(pages_.size()); }
     TPDFPage* Items(int i) { return pages_.at(size_t(i)).get(); }
@@ -169,5 +192,6 @@ public:
 
 private:
     TPDFDocument* doc_;
+    bool watermarks_;
     std::vector<std::unique_ptr<TPDFPage>> pages_;
 };

@@ -77,6 +77,25 @@ SearchFields searchFields(unsigned count, unsigned unit)
     return {uint16_t(range), uint16_t(count ? sel : 0), uint16_t(count * unit - range)};
 }
 
+// Calls f(platform, encoding, offset) for the cmap's encoding records until it returns false.
+template <class F>
+void forEachEncodingRecord(const SfntReader& cmap, F&& f)
+{
+    const uint16_t numTables = cmap.u16(2);
+    for (uint16_t i = 0; i < numTables; ++i) {
+        const size_t rec = 4 + 8 * size_t(i);
+        if (!f(cmap.u16(rec), cmap.u16(rec + 2), cmap.u32(rec + 4))) return;
+    }
+}
+
+// A code point as UTF-16 in hexadecimal: four digits, or eight for a surrogate pair.
+std::string Utf16Hex(uint32_t code)
+{
+    if (code < 0x10000) return WordToHex(uint16_t(code));
+    const uint32_t v = code - 0x10000;
+    return WordToHex(uint16_t(0xD800 + (v >> 10))) + WordToHex(uint16_t(0xDC00 + (v & 0x3FF)));
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -120,18 +139,15 @@ void TTFFaceTables::Load()
 
     // The Windows Unicode subtable, else the last Windows symbol one.
     const SfntReader cmap(cmap_, "cmap");
-    const uint16_t numTables = cmap.u16(2);
     int64_t chosen = -1;
-    for (uint16_t i = 0; i < numTables; ++i) {
-        const size_t rec = 4 + 8 * size_t(i);
-        const uint16_t platform = cmap.u16(rec), encoding = cmap.u16(rec + 2);
-        const uint32_t offset = cmap.u32(rec + 4);
+    forEachEncodingRecord(cmap, [&](uint16_t platform, uint16_t encoding, uint32_t offset) {
         if (platform == 3 && encoding == 1) {
             chosen = offset;
-            break;
+            return false;
         }
         if (platform == 3 && encoding == 0) chosen = offset;
-    }
+        return true;
+    });
     if (chosen < 0 || size_t(chosen) + 14 > cmap.size()) throw TPDFException(pdfmsg::SIncorrectFontFormat);
     const size_t sub = size_t(chosen);
     if (cmap.u16(sub) != 4) throw TPDFException(pdfmsg::SIncorrectFontFormat);
@@ -166,12 +182,62 @@ void TTFFaceTables::Load()
         }
     }
     std::sort(codes_.begin(), codes_.end(), [](const Entry& a, const Entry& b) { return a.code < b.code; });
+    firstSupplementary_ = codes_.size();
+    LoadSupplementaryCodes(cmap);
     firstIndexOfGlyph_.assign(numGlyphs_, -1);
     for (size_t i = 0; i < codes_.size(); ++i) {
-        indexOfCode_[codes_[i].code] = int32_t(i);
+        if (i < firstSupplementary_) indexOfCode_[codes_[i].code] = int32_t(i);
         if (codes_[i].glyph < numGlyphs_ && firstIndexOfGlyph_[codes_[i].glyph] < 0)
             firstIndexOfGlyph_[codes_[i].glyph] = int32_t(i);
     }
+}
+
+// Code points beyond the BMP from the Windows UCS-4 (3/10) or Unicode full-repertoire (0/4, 0/6)
+// subtable of format 12; the BMP stays with the format 4 subtable.
+void TTFFaceTables::LoadSupplementaryCodes(const SfntReader& cmap)
+{
+    int64_t chosen = -1;
+    forEachEncodingRecord(cmap, [&](uint16_t platform, uint16_t encoding, uint32_t offset) {
+        const bool full = (platform == 3 && encoding == 10) || (platform == 0 && (encoding == 4 || encoding == 6));
+        if (!full || size_t(offset) + 16 > cmap.size() || cmap.u16(offset) != 12) return true;
+        chosen = offset;
+        return platform != 3;
+    });
+    if (chosen < 0) return;
+    const size_t sub = size_t(chosen);
+    const uint32_t groups = cmap.u32(sub + 12);
+    cmap.require(sub + 16, size_t(groups) * 12);
+    std::vector<Entry> extra;
+    // Every code point beyond the BMP once at most: malformed groups cannot make more work.
+    uint64_t budget = 0x100000;
+    for (uint32_t g = 0; g < groups && budget > 0; ++g) {
+        const size_t at = sub + 16 + 12 * size_t(g);
+        uint32_t start = cmap.u32(at), end = cmap.u32(at + 4);
+        const uint32_t glyph = cmap.u32(at + 8);
+        if (end > 0x10FFFF) end = 0x10FFFF;
+        if (start < 0x10000) start = 0x10000;
+        if (start > end) continue;
+        if (uint64_t(end) - start + 1 > budget) end = uint32_t(start + budget - 1);
+        budget -= uint64_t(end) - start + 1;
+        for (uint64_t c = start; c <= end; ++c) {
+            const uint64_t id = glyph + (c - cmap.u32(at));
+            if (id == 0 || id >= numGlyphs_) continue;
+            extra.push_back({uint32_t(c), uint16_t(id), GlyphWidth(uint16_t(id))});
+        }
+    }
+    std::sort(extra.begin(), extra.end(), [](const Entry& a, const Entry& b) { return a.code < b.code; });
+    extra.erase(std::unique(extra.begin(), extra.end(), [](const Entry& a, const Entry& b) { return a.code == b.code; }),
+                extra.end());
+    codes_.insert(codes_.end(), extra.begin(), extra.end());
+}
+
+int TTFFaceTables::IndexOfCode(uint32_t code) const
+{
+    if (code < 0x10000) return indexOfCode_[code];
+    const auto begin = codes_.begin() + std::ptrdiff_t(firstSupplementary_);
+    const auto it =
+        std::lower_bound(begin, codes_.end(), code, [](const Entry& e, uint32_t c) { return e.code < c; });
+    return it != codes_.end() && it->code == code ? int(it - codes_.begin()) : -1;
 }
 
 uint16_t TTFFaceTables::GlyphInSegment(uint16_t code, size_t i) const
@@ -218,7 +284,9 @@ int16_t TTFFaceTables::GlyphLeftSideBearing(uint16_t glyph) const
 
 uint16_t TTFFaceTables::GlyphWidth(uint16_t glyph) const
 {
-    return uint16_t(double(GlyphAdvance(glyph)) / (double(unitsPerEm_) / 1000.0));
+    // A face with a small em can give widths beyond 16 bits: computed wide, then clamped.
+    const double w = double(GlyphAdvance(glyph)) / (double(unitsPerEm_) / 1000.0);
+    return uint16_t(std::clamp(w, 0.0, 65535.0));
 }
 
 Bytes TTFFaceTables::Table(uint32_t tag) const
@@ -294,18 +362,24 @@ TTTFData::TTTFData(std::shared_ptr<const TTFFaceTables> tables) : tables_(std::m
     used_.assign(tables_->CodeTable().size(), 0);
 }
 
-uint16_t TTTFData::UseCode(uint16_t code)
+uint16_t TTTFData::UseCode(uint32_t code)
 {
     const int i = tables_->IndexOfCode(code);
-    if (i < 0) {
-        unmapped_.emplace(code, 0);
+    if (i < 0 || tables_->CodeTable()[size_t(i)].glyph == 0) {
+        glyphsOnly_.insert(0);
         return 0;
     }
     used_[size_t(i)] = 1;
     return tables_->CodeTable()[size_t(i)].glyph;
 }
 
-uint16_t TTTFData::CodeWidth(uint16_t code) const
+bool TTTFData::HasCode(uint32_t code) const
+{
+    const int i = tables_->IndexOfCode(code);
+    return i >= 0 && tables_->CodeTable()[size_t(i)].glyph != 0;
+}
+
+uint16_t TTTFData::CodeWidth(uint32_t code) const
 {
     const int i = tables_->IndexOfCode(code);
     if (i < 0) return tables_->GlyphWidth(0);
@@ -315,7 +389,7 @@ uint16_t TTTFData::CodeWidth(uint16_t code) const
 void TTTFData::UseGlyph(uint16_t glyph)
 {
     const int i = tables_->IndexOfGlyph(glyph);
-    if (i >= 0) used_[size_t(i)] = 1;
+    if (i >= 0 && glyph != 0) used_[size_t(i)] = 1;
     else glyphsOnly_.insert(glyph);
 }
 
@@ -323,17 +397,12 @@ std::vector<TTTFData::Used> TTTFData::UsedEntries() const
 {
     std::vector<Used> out;
     const auto& codes = tables_->CodeTable();
-    auto u = unmapped_.begin();
     std::set<uint16_t> glyphs;
-    auto add = [&](uint16_t code, uint16_t glyph, uint16_t width) {
-        if (glyphs.insert(glyph).second) out.push_back({code, glyph, width});
-    };
     for (size_t i = 0; i < codes.size(); ++i) {
         if (!used_[i]) continue;
-        for (; u != unmapped_.end() && u->first < codes[i].code; ++u) add(u->first, 0, tables_->GlyphWidth(0));
-        add(codes[i].code, codes[i].glyph, codes[i].width);
+        const uint32_t code = (i == 1 && secondForced_) ? 0x0022 : codes[i].code;
+        if (glyphs.insert(codes[i].glyph).second) out.push_back({code, codes[i].glyph, codes[i].width});
     }
-    for (; u != unmapped_.end(); ++u) add(u->first, 0, tables_->GlyphWidth(0));
     return out;
 }
 
@@ -341,9 +410,12 @@ std::string TTTFData::WriteSubset()
 {
     return guardFont([&] {
         const auto& codes = tables_->CodeTable();
-        size_t usedCount = unmapped_.size() + glyphsOnly_.size();
+        size_t usedCount = 0;
         for (char c : used_) usedCount += c ? 1 : 0;
-        if (usedCount < 2) {
+        if (usedCount < 2 && used_.size() > 1) {
+            // The second and third entries join the subset, the second under code 0x0022; an
+            // entry the page drew itself keeps its own code, so that its text stays right.
+            secondForced_ = !used_[1];
             for (size_t i = 1; i < 3 && i < used_.size(); ++i) used_[i] = 1;
         }
         const uint16_t numGlyphs = tables_->NumGlyphs();
@@ -413,12 +485,12 @@ std::string TTTFData::WriteToUnicode(const std::string& cmapName) const
     while (left > 100) {
         s += "100 beginbfchar\r";
         for (size_t k = 0; k < 100; ++k, ++i)
-            s += "<" + WordToHex(used[i].glyph) + "> <" + WordToHex(used[i].code) + ">\r";
+            s += "<" + WordToHex(used[i].glyph) + "> <" + Utf16Hex(used[i].code) + ">\r";
         s += "endbfchar\r";
         left -= 100;
     }
     s += IntText((long long)left) + " beginbfchar\r";
-    for (; i < used.size(); ++i) s += "<" + WordToHex(used[i].glyph) + "> <" + WordToHex(used[i].code) + ">\r";
+    for (; i < used.size(); ++i) s += "<" + WordToHex(used[i].glyph) + "> <" + Utf16Hex(used[i].code) + ">\r";
     s += "endbfchar\r";
     s += "endcmap CMapName currentdict /CMap defineresource pop end end";
     return s;

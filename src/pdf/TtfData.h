@@ -19,7 +19,7 @@ using platform::fonts::Bytes;
 class TTFFaceTables {
 public:
     struct Entry {
-        uint16_t code;
+        uint32_t code;  // Unicode code point
         uint16_t glyph;
         uint16_t width;  // 1/1000 em
     };
@@ -37,8 +37,9 @@ public:
     uint16_t NumberOfHMetrics() const { return numberOfHMetrics_; }
 
     const std::vector<Entry>& CodeTable() const { return codes_; }
-    // Index into the code table, or -1 when the face does not map the code.
-    int IndexOfCode(uint16_t code) const { return indexOfCode_[code]; }
+    // Index into the code table, or -1 when the face does not map the code. Code points
+    // beyond the BMP come from the format 12 subtable where the face has one.
+    int IndexOfCode(uint32_t code) const;
     // The first entry, in code order, with the glyph, or -1.
     int IndexOfGlyph(uint16_t glyph) const;
 
@@ -46,7 +47,7 @@ public:
     uint16_t GlyphOfCode(uint16_t code) const;
     uint16_t GlyphAdvance(uint16_t glyph) const;           // font units
     int16_t GlyphLeftSideBearing(uint16_t glyph) const;     // font units
-    uint16_t GlyphWidth(uint16_t glyph) const;             // 1/1000 em, truncated
+    uint16_t GlyphWidth(uint16_t glyph) const;             // 1/1000 em, truncated, at most 65535
 
     // Raw tables (empty span when absent).
     Bytes Table(uint32_t tag) const;
@@ -57,6 +58,7 @@ public:
 private:
     TTFFaceTables() = default;
     void Load();
+    void LoadSupplementaryCodes(const platform::fonts::SfntReader& cmap);
     uint16_t GlyphInSegment(uint16_t code, size_t segment) const;
 
     std::shared_ptr<const platform::fonts::FontFace> face_;
@@ -69,6 +71,7 @@ private:
     std::vector<uint16_t> glyphIdArray_;
     std::vector<Entry> codes_;
     std::vector<int32_t> indexOfCode_;
+    size_t firstSupplementary_ = 0;  // codes_ from here on lie beyond the BMP
     std::vector<int32_t> firstIndexOfGlyph_;
 };
 
@@ -79,10 +82,12 @@ public:
     TTTFData(const std::string& faceName, bool embed, uint8_t style);
     explicit TTTFData(std::shared_ptr<const TTFFaceTables> tables);
 
-    // The glyph id of the code, marked used; an unmapped code gives glyph 0 and is kept
-    // under its own code for the ToUnicode map.
-    uint16_t UseCode(uint16_t code);
-    uint16_t CodeWidth(uint16_t code) const;
+    // The glyph id of the code, marked used; a code the face lacks gives glyph 0, which the
+    // ToUnicode map leaves out (the page writes such a character with its own text).
+    uint16_t UseCode(uint32_t code);
+    uint16_t CodeWidth(uint32_t code) const;
+    // Does the face draw the code with a glyph of its own?
+    bool HasCode(uint32_t code) const;
     // A glyph drawn by its id.
     void UseGlyph(uint16_t glyph);
     uint16_t GlyphWidth(uint16_t glyph) const { return tables_->GlyphWidth(glyph); }
@@ -97,15 +102,16 @@ public:
 
     // Used characters as (code, glyph, width), in code order, each glyph once.
     struct Used {
-        uint16_t code, glyph, width;
+        uint32_t code;
+        uint16_t glyph, width;
     };
     std::vector<Used> UsedEntries() const;
 
 private:
     std::shared_ptr<const TTFFaceTables> tables_;
-    std::vector<char> used_;                 // per code-table entry
-    std::map<uint16_t, uint16_t> unmapped_;  // code -> glyph 0
-    std::set<uint16_t> glyphsOnly_;          // glyphs drawn without a code
+    std::vector<char> used_;         // per code-table entry
+    std::set<uint16_t> glyphsOnly_;  // glyphs drawn without a code
+    bool secondForced_ = false;      // the subset added the second entry under code 0x0022
     std::string faceName_;
     uint8_t style_ = 0;
 };

@@ -167,7 +167,8 @@ TEST(PdfDocument, RunsAlternateBetweenVariants)
     expectValid(dir / "runs.pdf");
 }
 
-TEST(PdfDocument, RestoreStateRestoresCachedSettings)
+// Kept sound form: RestoreState gives back the whole graphics state that SaveState saved.
+TEST(PdfDocument, RestoreStateRestoresTheWholeGraphicsStateSoundForm)
 {
     testsupport::TempDir dir;
     TPDFDocument doc;
@@ -197,7 +198,7 @@ TEST(PdfDocument, RestoreStateRestoresCachedSettings)
     EXPECT_EQ(countOf(c, "q\r\n"), countOf(c, "Q\r\n")) << c;
 }
 
-TEST(PdfDocument, AutomaticLinksOnlyInAsciiText)
+TEST(PdfDocument, AutomaticLinksReadTheUnitsLowBytes)
 {
     testsupport::TempDir dir;
     const auto file = dir / "links.pdf";
@@ -208,12 +209,13 @@ TEST(PdfDocument, AutomaticLinksOnlyInAsciiText)
     page->SelectFont("宋体", 0, 10);
     page->ShowText(10, 10, 0, "详见 http://www.ccgp.gov.cn/a 网站");
     page->ShowText(10, 30, 0, "xhttp://glued.example.com");
-    // Chinese characters whose low bytes spell "http://"
-    const std::u16string tricky = {0x5F68, 0x5F74, 0x5F74, 0x5F70, 0x5F3A, 0x5F2F, 0x5F2F, 'x'};
+    // Chinese characters whose low bytes spell "http://": the search reads the low bytes of
+    // the units, so they make an address that runs to the blank (low byte 0x20 of U+4E20).
+    const std::u16string tricky = {0x5F68, 0x5F74, 0x5F74, 0x5F70, 0x5F3A, 0x5F2F, 0x5F2F, 'x', 0x4E20, 'y'};
     page->ShowWideText(10, 50, 0, tricky);
     page->ShowText(10, 70, 0, "mailto:bid@example.com");
     page->ShowText(10, 90, 30, "http://rotated.example.com");  // angled text: no link
-    EXPECT_EQ(page->Annotations().size(), 2u);
+    EXPECT_EQ(page->Annotations().size(), 3u);
     doc.FinishDocument();
     expectValid(file);
     const std::string s = fileText(file);
@@ -221,7 +223,10 @@ TEST(PdfDocument, AutomaticLinksOnlyInAsciiText)
     EXPECT_NE(s.find("/URI (mailto:bid@example.com)"), std::string::npos);
     EXPECT_NE(s.find("/Border []"), std::string::npos);
     EXPECT_NE(s.find("/C [1 1 0 ]"), std::string::npos);
-    EXPECT_EQ(countOf(s, "/Subtype /Link"), 2);
+    EXPECT_EQ(countOf(s, "/Subtype /Link"), 3);
+    // The address as given: the eight units before the blank, in UTF-8.
+    const std::string trickyUrl = pdf::Utf16ToUtf8(tricky.substr(0, 8));
+    EXPECT_NE(s.find("/URI (" + trickyUrl + ")"), std::string::npos);
 }
 
 TEST(PdfDocument, RenderedShapesAndText)
@@ -276,7 +281,7 @@ TEST(PdfDocument, TextInRectIsCentred)
     EXPECT_LT(g.darkShare(100, 100, 300, 137), 0.001);
 }
 
-TEST(PdfDocument, UnmappedCharacterUsesGlyphZeroAndKeepsItsCode)
+TEST(PdfDocument, CharacterNoFaceHasUsesGlyphZeroAndExtractsThroughActualText)
 {
     testsupport::TempDir dir;
     const auto file = dir / "unmapped.pdf";
@@ -285,13 +290,25 @@ TEST(PdfDocument, UnmappedCharacterUsesGlyphZeroAndKeepsItsCode)
     doc.StartDocument();
     TPDFPage* page = doc.CurrentPage();
     page->SelectFont("宋体", 0, 12);
-    page->ShowWideText(10, 10, 0, std::u16string{0x4E2D, 0xA000});  // 中 and a Yi syllable the face lacks
-    const std::string last = page->ContentLines().back();
-    EXPECT_EQ(last.substr(5, 4), "0000") << last;
+    // 中, then two Yi syllables that no installed face has, then 文
+    page->ShowWideText(10, 10, 0, std::u16string{0x4E2D, 0xA000, 0xA001, 0x6587});
+    const auto& l = page->ContentLines();
+    const auto span = std::find(l.begin(), l.end(), "/Span <</ActualText <FEFFA000A001>>> BDC");
+    ASSERT_NE(span, l.end());
+    ASSERT_LT(span + 2, l.end());
+    EXPECT_EQ(*(span + 1), "<00000000> Tj");
+    EXPECT_EQ(*(span + 2), "EMC");
     doc.FinishDocument();
     expectValid(file);
     const std::string text = pdftotext(file);
-    EXPECT_NE(text.find("中\xEA\x80\x80"), std::string::npos) << text;
+    EXPECT_NE(text.find("中\xEA\x80\x80\xEA\x80\x81文"), std::string::npos) << text;
+    // Glyph 0 has no entry of its own in the ToUnicode map.
+    std::smatch m;
+    const std::string s = fileText(file);
+    ASSERT_TRUE(std::regex_search(s, m, std::regex("/ToUnicode (\\d+) 0 R")));
+    const std::string map = streamOf(file, std::stoi(m[1]));
+    EXPECT_NE(map.find("\r2 beginbfchar\r"), std::string::npos) << map;
+    EXPECT_EQ(map.find("\r<0000> <"), std::string::npos) << map;
 }
 
 TEST(PdfDocument, EncryptedDocumentsOpenWithTheirPasswords)
@@ -340,7 +357,8 @@ TEST(PdfDocument, EncryptedDocumentsOpenWithTheirPasswords)
     }
 }
 
-TEST(PdfDocument, InformationAndOutlines)
+// Kept sound form: the information texts beyond ASCII are written in UTF-16.
+TEST(PdfDocument, InformationAndOutlinesInfoTextsInUtf16SoundForm)
 {
     testsupport::TempDir dir;
     const auto file = dir / "info.pdf";
@@ -417,4 +435,93 @@ TEST(PdfDocument, SelectPageDrawsOnAnEarlierPage)
     expectValid(file);
     EXPECT_NE(pdftotext(file, "-f 1 -l 1").find("第一页"), std::string::npos);
     EXPECT_EQ(pdftotext(file, "-f 2 -l 3").find("第一页"), std::string::npos);
+}
+
+TEST(PdfDocument, ActionsJoinTheListWhenRegisteredAndTheirChainIsRegistered)
+{
+    testsupport::TempDir dir;
+    const auto file = dir / "actions.pdf";
+    TPDFDocument doc;
+    doc.SetFileName(file);
+    EXPECT_THROW(doc.RegisterAction(nullptr), TPDFException);  // not generating
+    doc.StartDocument();
+    auto* first = new pdf::TPDFURLAction;
+    first->SetURL("http://first.example.com/");
+    auto* chained = new pdf::TPDFURLAction;
+    chained->SetURL("http://chained.example.com/");
+    first->Next = chained;
+    doc.RegisterAction(first);  // not in the list: added, not refused
+    EXPECT_EQ(doc.Actions().Count(), 1);
+    EXPECT_GT(first->ObjectNumber, 0);
+    doc.RegisterAction(first);  // already there: nothing more
+    EXPECT_EQ(doc.Actions().Count(), 1);
+    doc.SetOpenAction(first);
+    auto* link = pdf::CreateLinkAnnotation(doc.CurrentPage());
+    link->SetAnnotationRect(10, 10, 100, 30);
+    auto* linked = new pdf::TPDFURLAction;
+    linked->SetURL("mailto:bid@example.com");
+    link->SetAnnotationAction(linked);  // not in the list: added
+    EXPECT_EQ(doc.Actions().Count(), 2);
+    doc.FinishDocument();
+    expectValid(file);
+    const std::string s = fileText(file);
+    EXPECT_EQ(countOf(s, "/S /URI"), 3);
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(s, m, std::regex("/URI \\(http://first.example.com/\\)\r\n/Next (\\d+) 0 R")));
+    const std::string next = run("qpdf --show-object=" + std::string(m[1]) + " " + q(file)).output;
+    EXPECT_NE(next.find("http://chained.example.com/"), std::string::npos) << next;
+    EXPECT_NE(s.find("/URI (mailto:bid@example.com)"), std::string::npos);
+}
+
+TEST(PdfDocument, WatermarkPagesAreShownBeneathThePagesThatUseThem)
+{
+    testsupport::TempDir dir;
+    const auto file = dir / "watermark.pdf";
+    TPDFDocument doc;
+    doc.SetFileName(file);
+    EXPECT_THROW(doc.AddWatermark(), TPDFException);  // not generating
+    doc.StartDocument();
+    TPDFPage* mark = doc.AddWatermark();
+    ASSERT_NE(mark, nullptr);
+    EXPECT_EQ(doc.WatermarkCount(), 1);
+    EXPECT_EQ(doc.PageCount(), 1);  // a watermark is not a page of the document
+    mark->SetGrayFill(0.5);
+    mark->DrawRectangle(100, 100, 300, 200);
+    mark->FillPath();
+    mark->SelectFont("宋体", 0, 20);
+    mark->ShowText(100, 300, 0, "样本 http://www.example.com");  // no link on a watermark
+    EXPECT_TRUE(mark->Annotations().empty());
+    try {
+        pdf::CreateLinkAnnotation(mark);
+        ADD_FAILURE() << "a link on a watermark";
+    } catch (const TPDFException& e) {
+        EXPECT_STREQ(e.what(), "Cannot create URL to watermark");
+    }
+    TPDFPage* first = doc.CurrentPage();
+    first->SetWatermark(0);
+    EXPECT_THROW(first->SetWatermark(1), TPDFException);
+    EXPECT_THROW(mark->SetWatermark(0), TPDFException);
+    first->SetGrayFill(0);
+    first->DrawRectangle(150, 120, 160, 180);  // the page's own drawing lies over the watermark
+    first->FillPath();
+    doc.AddPage();
+    doc.CurrentPage()->SelectFont("宋体", 0, 12);
+    doc.CurrentPage()->ShowText(100, 500, 0, "第二页");
+    doc.FinishDocument();
+    expectValid(file);
+
+    const Gray one = render(file, dir.path(), 1);
+    ASSERT_EQ(one.height, 842);
+    const int grey = one.at(250, 150);
+    EXPECT_GT(grey, 100);
+    EXPECT_LT(grey, 160);
+    EXPECT_LT(one.at(155, 150), 30);
+    const Gray two = render(file, dir.path(), 2);
+    EXPECT_LT(two.darkShare(100, 100, 300, 200), 0.001);
+    EXPECT_EQ(two.at(250, 150), 255);
+    const std::string text1 = pdftotext(file, "-f 1 -l 1");
+    EXPECT_NE(text1.find("样本"), std::string::npos) << text1;
+    EXPECT_EQ(pdftotext(file, "-f 2 -l 2").find("样本"), std::string::npos);
+    EXPECT_EQ(countOf(fileText(file), "/Subtype /Link"), 0);
+    EXPECT_EQ(countOf(fileText(file), "/Subtype /Form"), 1);
 }

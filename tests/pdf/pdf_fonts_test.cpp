@@ -8,12 +8,15 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
+#include FT_ADVANCES_H
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <zlib.h>
 
 using namespace pdftest;
 using platform::fonts::FontFace;
+using platform::fonts::Bytes;
 using platform::fonts::makeTag;
 
 namespace {
@@ -173,7 +176,9 @@ TEST(PdfFonts, CollectionFaceTablesAndWholeFont)
     EXPECT_EQ(pdf::TTFFaceTables::Get(face), pdf::TTFFaceTables::Get(face));
 }
 
-TEST(PdfFonts, EmbeddedSubsetsKeepTheUsedOutlines)
+// Kept sound forms: the table directory sorted by tag (readers search it), the hinting tables
+// the face lacks left out, and the ToUnicode code space over the whole two-byte range.
+TEST(PdfFonts, EmbeddedSubsetsKeepTheUsedOutlinesSortedDirectoryFullCodespaceSoundForm)
 {
     testsupport::TempDir dir;
     const auto file = dir / "subset.pdf";
@@ -242,7 +247,9 @@ TEST(PdfFonts, EmbeddedSubsetsKeepTheUsedOutlines)
     EXPECT_NE(map.find("1 begincodespacerange <0000> <FFFF> endcodespacerange"), std::string::npos) << map;
 }
 
-TEST(PdfFonts, SingleByteSubsetOfOneLetter)
+// Kept sound form: the single-byte subset has its own name and post tables and pads every table
+// to four bytes.
+TEST(PdfFonts, SingleByteSubsetOfOneLetterOwnNameAndPostTablesSoundForm)
 {
     const std::string font = pdf::WriteAnsiFontSubset("Arial", 0, {'A'});
     expectWellFormed(font);
@@ -313,4 +320,111 @@ TEST(PdfFonts, ToUnicodeBlocksOfAHundred)
     const std::string widths = data.WidthsText();
     EXPECT_EQ(widths.front(), '[');
     EXPECT_NE(widths.find("[1000]"), std::string::npos);
+}
+
+TEST(PdfFonts, WidthsOfASmallEmAreComputedWideAndClamped)
+{
+    // Liberation Sans with its em rewritten: "A" advances 1366 units, 85375 per 1000 em at an
+    // em of 16, which does not fit the width type and is clamped.
+    const auto sans = FontFace::select("Liberation Sans", false, false);
+    ASSERT_NE(sans, nullptr);
+    const Bytes original = sans->fileBytes();
+    std::string font(reinterpret_cast<const char*>(original.data()), original.size());
+    const Directory d = directoryOf(font);
+    const uint32_t head = d.tables.at("head").first;
+    FreeType ft;
+    FT_Face face = nullptr;
+    ASSERT_EQ(FT_New_Memory_Face(ft.lib, original.data(), FT_Long(original.size()), 0, &face), 0);
+    const unsigned glyphA = FT_Get_Char_Index(face, 'A');
+    FT_Fixed advance = 0;
+    ASSERT_EQ(FT_Get_Advance(face, glyphA, FT_LOAD_NO_SCALE, &advance), 0);
+    FT_Done_Face(face);
+    testsupport::TempDir dir;
+    int n = 0;
+    for (uint16_t em : {2048, 1000, 512, 16}) {
+        SCOPED_TRACE(em);
+        font[head + 18] = char(em >> 8);
+        font[head + 19] = char(em & 0xFF);
+        const auto path = dir / ("em" + std::to_string(n++) + ".ttf");
+        testsupport::writeFile(path, font);
+        const auto tables = pdf::TTFFaceTables::Get(FontFace::open(path, 0));
+        const long long wide = (long long)advance * 1000 / em;
+        EXPECT_EQ(tables->GlyphWidth(uint16_t(glyphA)), std::min<long long>(wide, 65535));
+        pdf::TTTFData data(tables);
+        EXPECT_EQ(data.CodeWidth('A'), std::min<long long>(wide, 65535));
+    }
+}
+
+TEST(PdfFonts, ForcedSecondEntryTakesCode0022)
+{
+    testsupport::TempDir dir;
+    const auto file = dir / "one.pdf";
+    TPDFDocument doc;
+    doc.SetFileName(file);
+    doc.StartDocument();
+    doc.CurrentPage()->SelectFont("宋体", 0, 12);
+    doc.CurrentPage()->ShowWideText(10, 10, 0, u"中");
+    doc.FinishDocument();
+    ASSERT_EQ(qpdfCheck(file).status, 0);
+    const auto tables = pdf::TTFFaceTables::Get(FontFace::select("宋体", false, false));
+    const auto& codes = tables->CodeTable();
+    const std::string s = fileText(file);
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(s, m, std::regex("/ToUnicode (\\d+) 0 R")));
+    const std::string map = streamOf(file, std::stoi(m[1]));
+    // 中 and the code table's second and third entries, the second under code 0x0022.
+    EXPECT_NE(map.find("\r3 beginbfchar\r"), std::string::npos) << map;
+    EXPECT_NE(map.find("<" + pdf::WordToHex(codes[1].glyph) + "> <0022>\r"), std::string::npos) << map;
+    EXPECT_NE(map.find("<" + pdf::WordToHex(codes[2].glyph) + "> <" + pdf::WordToHex(uint16_t(codes[2].code)) + ">\r"),
+              std::string::npos)
+        << map;
+    EXPECT_NE(s.find("/W[" + std::to_string(codes[1].glyph) + "[" + std::to_string(codes[1].width) + "]"),
+              std::string::npos);
+}
+
+TEST(PdfFonts, ForcedSecondEntryKeepsTheCodeOfADrawnCharacterSoundForm)
+{
+    // When the one character drawn is the table's second entry, that entry keeps its own
+    // code: mapping it to 0x0022 would make the text extract as a quotation mark.
+    const auto tables = pdf::TTFFaceTables::Get(FontFace::select("宋体", false, false));
+    const auto& codes = tables->CodeTable();
+    pdf::TTTFData data(tables);
+    data.UseCode(codes[1].code);
+    data.WriteSubset();
+    const std::string map = data.WriteToUnicode("TT1");
+    EXPECT_NE(map.find("<" + pdf::WordToHex(codes[1].glyph) + "> <" + pdf::WordToHex(uint16_t(codes[1].code)) + ">\r"),
+              std::string::npos)
+        << map;
+    EXPECT_EQ(map.find("<0022>"), std::string::npos) << map;
+    EXPECT_NE(map.find("\r2 beginbfchar\r"), std::string::npos) << map;
+}
+
+TEST(PdfFonts, FontProgramsAreDeflatedAtBestCompression)
+{
+    testsupport::TempDir dir;
+    const auto file = dir / "packed.pdf";
+    TPDFDocument doc;
+    doc.SetFileName(file);
+    doc.StartDocument();
+    doc.CurrentPage()->SelectFont("宋体", 0, 12);
+    doc.CurrentPage()->ShowText(10, 10, 0, "投标报价表 Total 1,234.50");
+    doc.FinishDocument();
+    ASSERT_EQ(qpdfCheck(file).status, 0);
+    const std::string s = fileText(file);
+    std::regex re("(\\d+) 0 obj\r\n<</Filter /FlateDecode /Length (\\d+) /Length1 (\\d+)");
+    int checked = 0;
+    for (auto it = std::sregex_iterator(s.begin(), s.end(), re); it != std::sregex_iterator(); ++it, ++checked) {
+        const std::string program = streamOf(file, std::stoi((*it)[1]));
+        ASSERT_EQ(program.size(), std::stoul((*it)[3]));
+        auto packedSize = [&](int level) {
+            uLongf size = compressBound(uLong(program.size()));
+            std::string out(size, '\0');
+            compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(program.data()),
+                      uLong(program.size()), level);
+            return size_t(size);
+        };
+        EXPECT_EQ(std::stoul((*it)[2]), packedSize(Z_BEST_COMPRESSION));
+        EXPECT_NE(std::stoul((*it)[2]), packedSize(Z_BEST_SPEED));
+    }
+    EXPECT_EQ(checked, 2);
 }

@@ -41,7 +41,104 @@ std::string bitsOf(const std::string& bytes)
     return s;
 }
 
+// A baseline JPEG of the pixels (components per pixel as the colour space has them); a CMYK
+// picture gets Adobe's marker only when asked.
+std::string jpegOf(const std::vector<uint8_t>& pixels, int w, int h, J_COLOR_SPACE space, bool adobeMarker = true)
+{
+    jpeg_compress_struct c{};
+    jpeg_error_mgr err{};
+    c.err = jpeg_std_error(&err);
+    jpeg_create_compress(&c);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&c, &buffer, &size);
+    c.image_width = JDIMENSION(w);
+    c.image_height = JDIMENSION(h);
+    c.input_components = space == JCS_GRAYSCALE ? 1 : space == JCS_CMYK ? 4 : 3;
+    c.in_color_space = space;
+    jpeg_set_defaults(&c);
+    if (space == JCS_CMYK) {
+        jpeg_set_colorspace(&c, JCS_CMYK);
+        c.write_Adobe_marker = adobeMarker ? TRUE : FALSE;
+    }
+    jpeg_start_compress(&c, TRUE);
+    while (c.next_scanline < c.image_height) {
+        JSAMPROW row = const_cast<uint8_t*>(pixels.data()) + size_t(c.next_scanline) * size_t(w * c.input_components);
+        jpeg_write_scanlines(&c, &row, 1);
+    }
+    jpeg_finish_compress(&c);
+    std::string out(reinterpret_cast<char*>(buffer), size);
+    jpeg_destroy_compress(&c);
+    free(buffer);
+    return out;
+}
+
 }  // namespace
+
+TEST(PdfImages, CmykJpegsAreConvertedAdobeInvertedIncluded)
+{
+    // Left half full black ink, right half no ink; Adobe's files store every component inverted.
+    struct Case {
+        const char* name;
+        bool adobe;
+        int compression;
+    };
+    const Case cases[] = {{"plain, JPEG", false, pdf::icJPEG},
+                          {"Adobe inverted, JPEG", true, pdf::icJPEG},
+                          {"Adobe inverted, deflated", true, pdf::icFlate}};
+    const int w = 32, h = 16;
+    testsupport::TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> px(size_t(w) * h * 4);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                uint8_t* p = &px[(size_t(y) * w + x) * 4];
+                const uint8_t k = x < w / 2 ? 255 : 0;
+                p[0] = p[1] = p[2] = c.adobe ? 255 : 0;
+                p[3] = c.adobe ? uint8_t(255 - k) : k;
+            }
+        testsupport::writeFile(dir / "cmyk.jpg", jpegOf(px, w, h, JCS_CMYK, c.adobe));
+        const auto file = dir / "cmyk.pdf";
+        TPDFDocument doc;
+        doc.SetFileName(file);
+        doc.StartDocument();
+        const int index = doc.AddImageFromFile(dir / "cmyk.jpg", c.compression);
+        doc.CurrentPage()->ShowImageAt(index, 50, 50, 128, 64, 0);
+        doc.FinishDocument();
+        ASSERT_EQ(qpdfCheck(file).status, 0) << qpdfCheck(file).output;
+        const Gray g = render(file, dir.path());
+        EXPECT_GT(g.darkShare(54, 54, 110, 110), 0.95);
+        EXPECT_LT(g.darkShare(118, 54, 174, 110), 0.05);
+    }
+}
+
+TEST(PdfImages, TruncatedJpegIsRefused)
+{
+    const int w = 64, h = 64;
+    std::vector<uint8_t> px(size_t(w) * h * 3);
+    for (size_t i = 0; i < px.size(); ++i) px[i] = uint8_t((i * 37) % 251);
+    const std::string whole = jpegOf(px, w, h, JCS_RGB);
+    testsupport::TempDir dir;
+    testsupport::writeFile(dir / "whole.jpg", whole);
+    testsupport::writeFile(dir / "cut.jpg", whole.substr(0, whole.size() / 2));
+    TPDFDocument doc;
+    doc.SetFileName(dir / "cut.pdf");
+    doc.StartDocument();
+    for (int compression : {pdf::icJPEG, pdf::icFlate}) {
+        try {
+            doc.AddImageFromFile(dir / "cut.jpg", compression);
+            ADD_FAILURE() << "a truncated JPEG was accepted";
+        } catch (const TPDFException& e) {
+            EXPECT_STREQ(e.what(), "Not valid image.");
+        }
+    }
+    EXPECT_EQ(doc.Images().Count(), 0);
+    const int index = doc.AddImageFromFile(dir / "whole.jpg", pdf::icJPEG);
+    doc.CurrentPage()->ShowImageAt(index, 50, 50, 64, 64, 0);
+    doc.FinishDocument();
+    EXPECT_EQ(qpdfCheck(dir / "cut.pdf").status, 0) << qpdfCheck(dir / "cut.pdf").output;
+}
 
 TEST(PdfImages, CcittRunCodes)
 {
@@ -100,7 +197,7 @@ TEST(PdfImages, CcittImagesRenderAsDrawn)
     doc.FinishDocument();
     ASSERT_EQ(qpdfCheck(file).status, 0) << qpdfCheck(file).output;
     const std::string s = fileText(file);
-    EXPECT_NE(s.find("/DecodeParms [<</K -1 /Columns 64 /Rows 40 /BlackIs1 true>>]"), std::string::npos);
+    EXPECT_NE(s.find("/DecodeParms [<</K -1 /Columns 64 /Rows 40/BlackIs1 true>>]"), std::string::npos);
     EXPECT_NE(s.find("/DecodeParms [<</K 0 /Columns 64 /Rows 40>>]"), std::string::npos);
     const Gray g = render(file, dir.path());
     ASSERT_GT(g.width, 0);
@@ -170,29 +267,7 @@ TEST(PdfImages, JpegFileKeepsGreyscale)
     std::vector<uint8_t> pixels(size_t(w) * h);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) pixels[size_t(y) * w + x] = x < w / 2 ? 20 : 235;
-    {
-        jpeg_compress_struct c{};
-        jpeg_error_mgr err{};
-        c.err = jpeg_std_error(&err);
-        jpeg_create_compress(&c);
-        unsigned char* buffer = nullptr;
-        unsigned long size = 0;
-        jpeg_mem_dest(&c, &buffer, &size);
-        c.image_width = w;
-        c.image_height = h;
-        c.input_components = 1;
-        c.in_color_space = JCS_GRAYSCALE;
-        jpeg_set_defaults(&c);
-        jpeg_start_compress(&c, TRUE);
-        while (c.next_scanline < c.image_height) {
-            JSAMPROW row = pixels.data() + size_t(c.next_scanline) * w;
-            jpeg_write_scanlines(&c, &row, 1);
-        }
-        jpeg_finish_compress(&c);
-        testsupport::writeFile(dir / "pic.jpg", std::string(reinterpret_cast<char*>(buffer), size));
-        jpeg_destroy_compress(&c);
-        free(buffer);
-    }
+    testsupport::writeFile(dir / "pic.jpg", jpegOf(pixels, w, h, JCS_GRAYSCALE));
     const auto file = dir / "jpeg.pdf";
     TPDFDocument doc;
     doc.SetFileName(file);
@@ -213,7 +288,8 @@ TEST(PdfImages, JpegFileKeepsGreyscale)
     EXPECT_THROW(doc.AddImageFromFile(dir / "pic.jpg", pdf::icJPEG), TPDFException);  // not generating
 }
 
-TEST(PdfImages, MaskRules)
+// Kept sound form: an image mask has no /ColorSpace (a stencil mask must not carry one).
+TEST(PdfImages, MaskRulesMaskWithoutColorSpaceSoundForm)
 {
     testsupport::TempDir dir;
     TPDFDocument doc;
@@ -245,6 +321,14 @@ TEST(PdfImages, MaskRules)
     doc.CurrentPage()->ShowImageAt(masked, 20, 20, 160, 160, 0);
     doc.FinishDocument();
     ASSERT_EQ(qpdfCheck(dir / "mask.pdf").status, 0);
+    const std::string file = fileText(dir / "mask.pdf");
+    const size_t at = file.find("/ImageMask true");
+    ASSERT_NE(at, std::string::npos);
+    const size_t obj = file.rfind(" 0 obj", at);
+    const std::string number = file.substr(file.rfind('\n', obj) + 1, obj - file.rfind('\n', obj) - 1);
+    const std::string maskObject = run("qpdf --show-object=" + number + " " + q(dir / "mask.pdf")).output;
+    EXPECT_NE(maskObject.find("/ImageMask true"), std::string::npos) << maskObject;
+    EXPECT_EQ(maskObject.find("/ColorSpace"), std::string::npos) << maskObject;
     const Gray g = render(dir / "mask.pdf", dir.path());
     // Black squares are painted, white ones let the grey show.
     EXPECT_LT(g.at(20 + 5, 20 + 5), 60);

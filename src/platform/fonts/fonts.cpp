@@ -92,6 +92,17 @@ constexpr SubstituteRow kSubstitutes[] = {
     {"SimSun", "AR PL UMing CN", 0},
     {"新宋体", "AR PL UMing CN", 0},
     {"NSimSun", "AR PL UMing CN", 0},
+    {"仿宋", "AR PL UMing CN", 0},
+    {"仿宋_GB2312", "AR PL UMing CN", 0},
+    {"FangSong", "AR PL UMing CN", 0},
+    {"黑体", "WenQuanYi Zen Hei", 0},
+    {"SimHei", "WenQuanYi Zen Hei", 0},
+    {"微软雅黑", "WenQuanYi Zen Hei", 0},
+    {"Microsoft YaHei", "WenQuanYi Zen Hei", 0},
+    {"楷体", "AR PL UKai CN", 0},
+    {"楷体_GB2312", "AR PL UKai CN", 0},
+    {"KaiTi", "AR PL UKai CN", 0},
+    {"KaiTi_GB2312", "AR PL UKai CN", 0},
     {"Arial", "Liberation Sans", -1},
     {"Times New Roman", "Liberation Serif", -1},
     {"Courier New", "Liberation Mono", -1},
@@ -536,6 +547,52 @@ int FontFace::advanceOfGlyph(unsigned glyph, int emHeight) const
     FT_Fixed advance = 0;
     if (FT_Get_Advance(impl_->ft, glyph, FT_LOAD_NO_SCALE, &advance) != 0) return 0;
     return scaled(long(advance), unitsPerEm_, emHeight);
+}
+
+std::vector<std::string> fallbackFamiliesFor(char32_t code)
+{
+    static std::mutex cacheMutex;
+    static std::map<char32_t, std::vector<std::string>> cache;
+    {
+        std::lock_guard lock(cacheMutex);
+        auto it = cache.find(code);
+        if (it != cache.end()) return it->second;
+    }
+    std::vector<std::string> families;
+    {
+        std::lock_guard lock(fontMutex());
+        FcPattern* pattern = FcPatternCreate();
+        FcCharSet* chars = FcCharSetCreate();
+        FcCharSetAddChar(chars, FcChar32(code));
+        FcPatternAddCharSet(pattern, FC_CHARSET, chars);
+        FcPatternAddString(pattern, FC_FONTFORMAT, reinterpret_cast<const FcChar8*>("TrueType"));
+        FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, FC_FILE, nullptr);
+        FcFontSet* set = FcFontList(fontconfig(), pattern, objects);
+        FcObjectSetDestroy(objects);
+        FcCharSetDestroy(chars);
+        FcPatternDestroy(pattern);
+        if (set) {
+            for (int i = 0; i < set->nfont; ++i) {
+                FcChar8* s = nullptr;
+                if (FcPatternGetString(set->fonts[i], FC_FAMILY, 0, &s) == FcResultMatch)
+                    families.emplace_back(reinterpret_cast<const char*>(s));
+            }
+            FcFontSetDestroy(set);
+        }
+    }
+    std::sort(families.begin(), families.end());
+    families.erase(std::unique(families.begin(), families.end()), families.end());
+    // The families that stand for Windows faces first, in the table's order, then the rest.
+    std::vector<std::string> chosen;
+    for (const auto& row : kSubstitutes)
+        if (std::find(families.begin(), families.end(), row.family) != families.end() &&
+            std::find(chosen.begin(), chosen.end(), row.family) == chosen.end())
+            chosen.emplace_back(row.family);
+    for (const auto& f : families)
+        if (std::find(chosen.begin(), chosen.end(), f) == chosen.end()) chosen.push_back(f);
+    std::lock_guard lock(cacheMutex);
+    cache.emplace(code, chosen);
+    return chosen;
 }
 
 bool trueTypeFaceExists(std::string_view faceName, int charset)

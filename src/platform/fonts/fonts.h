@@ -2,7 +2,9 @@
 // Installed fonts in place of the GDI font calls: face lookup and enumeration with style and
 // charset, font tables by tag and the whole font, text and outline metrics, character widths.
 // Built on fontconfig (finding faces by exact family name, never its fuzzy match) and FreeType
-// (metrics and advances). Windows face names go through a substitution table first.
+// (metrics and advances). Windows face names go through a substitution table first
+// (宋体/SimSun/新宋体/仿宋 → AR PL UMing CN, 黑体/SimHei/微软雅黑 → WenQuanYi Zen Hei,
+// 楷体/KaiTi → AR PL UKai CN, Arial/Times New Roman/Courier New → Liberation).
 // Font files are mapped once per run and shared by every user; all calls are thread-safe.
 #include "platform/fonts/sfnt_reader.h"
 
@@ -120,6 +122,11 @@ private:
     int unitsPerEm_ = 1000;
     std::vector<int> charsets_;
 };
+
+// The installed TrueType families whose character maps hold the code point, for characters
+// the chosen face lacks: the families of the substitution table first, then the others by
+// name. Empty when no installed face has it.
+std::vector<std::string> fallbackFamiliesFor(char32_t code);
 
 // Does the first font of the face (after substitution) exist as TrueType with the charset?
 bool trueTypeFaceExists(std::string_view faceName, int charset);

@@ -1,0 +1,235 @@
+#include "workspace/BidRun.h"
+
+#include <stdexcept>
+
+#include "platform/clock.h"
+#include "platform/text_file.h"
+#include "seal/BJCAFrm.h"
+#include "seal/FJCAFrm.h"
+#include "seal/HRPTFrm.h"
+#include "seal/KTCAFrm.h"
+#include "services/DataModule.h"
+#include "services/Md5.h"
+#include "workspace/BidFolders.h"
+#include "zip/folderzip/FolderZip.h"
+
+namespace fs = std::filesystem;
+
+namespace bidfiles {
+
+void stopRun(const std::string& text)
+{
+    throw BidStop{text};
+}
+
+bool copyChecked(const fs::path& from, const fs::path& to)
+{
+    std::error_code ec;
+    fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
+    if (ec) return false;
+    const auto a = fs::file_size(from, ec);
+    if (ec) return false;
+    const auto b = fs::file_size(to, ec);
+    return !ec && a == b;
+}
+
+void copyOrStop(const fs::path& from, const fs::path& to, const std::string& failed, const std::string& missing)
+{
+    if (copyChecked(from, to)) return;
+    std::error_code ec;
+    stopRun(!missing.empty() && !fs::exists(to, ec) ? missing : failed);
+}
+
+std::string PathComponent(const std::string& text)
+{
+    std::string out;
+    for (char c : text)
+        if (std::string_view("\\/:*?\"<>|").find(c) == std::string_view::npos && static_cast<unsigned char>(c) >= 0x20)
+            out += c;
+    while (!out.empty() && (out.back() == ' ' || out.back() == '.')) out.pop_back();
+    while (!out.empty() && out.front() == ' ') out.erase(out.begin());
+    if (out == "." || out == "..") out.clear();
+    return out;
+}
+
+namespace {
+
+void writeOneLine(const fs::path& path, const std::string& line)
+{
+    platform::writeLines(path, {line});
+}
+
+std::string baseNameTime()
+{
+    const auto t = platform::clock().now();
+    using platform::padded;
+    return padded(t.year, 4) + padded(t.month, 2) + padded(t.day, 2) + "." + padded(t.hour, 2) +
+           padded(t.minute, 2) + padded(t.second, 2);
+}
+
+// Packs a folder into a final archive and unpacks it again; the temporary archive goes on failure.
+void packAndUnpack(const fs::path& archive, const fs::path& folder, const fs::path& check, const std::string& packFailed,
+                   const std::string& unpackFailed)
+{
+    try {
+        ZipDirectoryContents(archive, folder);
+    } catch (const std::exception&) {
+        stopRun(packFailed);
+    }
+    try {
+        ExtractZipFile(archive, check);
+    } catch (const std::exception&) {
+        std::error_code ec;
+        fs::remove(archive, ec);
+        stopRun(unpackFailed);
+    }
+}
+
+}  // namespace
+
+BidRun::BidRun(BidHost& host, const BidFrames& frames, std::string caType)
+    : host_(host), frames_(frames), dm_(*DM), caType_(std::move(caType))
+{
+}
+
+void BidRun::chooseEncryptMode()
+{
+    encryptMode_ = "0";
+    if (dm_.EncryptModeSetting == "1")
+        encryptMode_ = host_.chooseEncryptMode();
+    else if (dm_.EncryptModeSetting == "2")
+        encryptMode_ = "app";
+    else
+        encryptMode_ = "ca";
+    if (encryptMode_ != "ca" && encryptMode_ != "app") stopRun("未选择加密方式！");
+}
+
+bool BidRun::confirmAndChooseExport()
+{
+    if (!host_.confirm("加密提示", "请确定投标文件是否已盖章。选择“确定”则加密，选择“取消”则不加密！")) return false;
+    dm_.ExportFolder.clear();
+    dm_.ExportFolder = host_.chooseExportFolder();
+    if (dm_.ExportFolder.empty()) stopRun("未选择标书文件及PDF文件导出路径!");
+    // Everything a run deletes or writes lies in the project folder or in this one.
+    const std::string resultName = PathComponent(dm_.ProjectTitle + dm_.OrgName);
+    if (resultName.empty() || !dm_.ProjectFolder.is_absolute() || !dm_.ExportFolder.is_absolute())
+        stopRun("未选择标书文件及PDF文件导出路径!");
+    result_ = dm_.ExportFolder / resultName;
+    return true;
+}
+
+void BidRun::prepareFolders(const std::string& tenderNumber)
+{
+    key_ = GenerateRandomKey();
+    const fs::path project = dm_.ProjectFolder;
+    des_ = project / "des";
+    docs_ = des_ / "标书";
+    temp_ = des_ / "TempUnZipBs";
+    undes_ = project / "undes";
+    unzipdes_ = project / "unzipdes";
+    unzipundes_ = project / "unzipundes";
+    outDir_ = project / "标书目录";
+    // Parts left by an earlier run must not go into this bid unlisted.
+    for (const auto* folder : {&temp_, &outDir_, &des_, &undes_, &unzipdes_, &unzipundes_}) {
+        DeleteFolder(*folder);
+        std::error_code ec;
+        if (fs::exists(fs::symlink_status(*folder, ec))) stopRun("删除包及文件夹失败！");
+    }
+    std::error_code ec;
+    for (const auto* folder : {&des_, &docs_, &outDir_, &undes_}) fs::create_directories(*folder, ec);
+    if (ec) stopRun("删除包及文件夹失败！");
+    baseName_ = PathComponent(dm_.OrgName + "-" + tenderNumber + dm_.PackageNo + "-" + baseNameTime());
+    if (baseName_.empty()) stopRun("未选择投标项目!");
+}
+
+void BidRun::wrapWithHrpt(const std::string& mode, const std::string& extra, const std::string& bidforId,
+                          bool strictMac)
+{
+    if (encryptMode_ == "app")
+        frames_.hrpt->EncryptForPhoneScan(key_, mode, extra, wrapped_);
+    else
+        frames_.hrpt->EncryptForKey(key_, mode, extra, wrapped_);
+    if (wrapped_.empty()) stopRun("获取加密信息失败！");
+    frames_.hrpt->WriteKeyInfoFile(des_ / "keyinfo.ini", bidforId, encryptMode_);
+    if (dm_.MacAddress == "mac not found" || (strictMac && dm_.MacAddress == "00-00-00-00-00-00"))
+        stopRun("获取本地MAC信息失败！");
+}
+
+void BidRun::writeWrappedKey()
+{
+    try {
+        writeOneLine(des_ / "keyt.txt", wrapped_);
+    } catch (const std::exception&) {
+    }
+    std::error_code ec;
+    if (!fs::exists(des_ / "keyt.txt", ec) || wrapped_.size() < 10 || !fs::exists(des_ / "keyinfo.ini", ec))
+        stopRun("key加密信息文件异常或值不正确！");
+}
+
+void BidRun::makeBackupFile(const std::string& countFailure)
+{
+    const fs::path temp = outDir_ / "temp.备用标书";
+    packAndUnpack(temp, undes_, unzipundes_, "压缩最终备用标书文件失败！", "解压验证最终备用标书文件失败！");
+    std::error_code ec;
+    const int count = CountFiles(undes_);
+    if (count != CountFiles(unzipundes_) || count <= 1) {
+        fs::remove(temp, ec);
+        stopRun(countFailure);
+    }
+    const fs::path backup = outDir_ / (baseName_ + ".备用标书");
+    fs::rename(temp, backup, ec);
+    if (ec) stopRun(countFailure);
+    const auto digest = md5::DigestFileChecked(backup);
+    if (!digest) stopRun();
+    result_info_.backupBidHash = md5::DigestToHex(*digest);
+    try {
+        writeOneLine(des_ / "unencrypt_bs_md5.ini", result_info_.backupBidHash);
+    } catch (const std::exception&) {
+        stopRun();
+    }
+}
+
+void BidRun::makeBidFile(std::int64_t minimumSize, const std::string& tooSmall)
+{
+    const fs::path temp = outDir_ / "temp.标书";
+    packAndUnpack(temp, des_, unzipdes_, "压缩最终标书文件失败！", "解压验证最终标书文件失败！");
+    std::error_code ec;
+    const int count = CountFiles(des_);
+    if (count != CountFiles(unzipdes_) || count <= 3) {
+        fs::remove(temp, ec);
+        stopRun("最终标书文件验证失败，请重试加密！");
+    }
+    const auto size = fs::file_size(temp, ec);
+    if (ec || size < static_cast<std::uintmax_t>(minimumSize)) stopRun(tooSmall);
+    const fs::path bid = outDir_ / (baseName_ + ".标书");
+    fs::rename(temp, bid, ec);
+    if (ec) stopRun("复制标书文件至导出文件夹失败！");
+
+    // Only now, with the new bid complete, does the previous export give way.
+    host_.stepStarted("复制标书文件至导出文件夹");
+    DeleteFolder(result_);
+    fs::create_directories(result_, ec);
+    if (ec) stopRun("复制PDF文件至导出目录失败！");
+    for (const auto& document : exports_)
+        if (!copyChecked(document, result_ / PathComponent(document.filename().string())))
+            stopRun("复制PDF文件至导出目录失败！");
+    result_info_.bidFile = result_ / bid.filename();
+    result_info_.backupFile = result_ / (baseName_ + ".备用标书");
+    if (!copyChecked(bid, result_info_.bidFile) ||
+        !copyChecked(outDir_ / result_info_.backupFile.filename(), result_info_.backupFile))
+        stopRun("复制标书文件至导出文件夹失败！");
+}
+
+void BidRun::finish(const std::string& platformName)
+{
+    host_.message("加密成功，请登录" + platformName +
+                  "进行投标文件上传，投标文件位于您设置的导出文件夹位置内（后缀为.标书的文件）！");
+    if (caType_ == "BJCA" && frames_.bjca) frames_.bjca->SetToolsState("电子签章;批量验证;签章参数", 0);
+    if (caType_ == "HRPT" && frames_.hrpt) frames_.hrpt->SetToolsState(0);
+    if (caType_ == "FJCA_KT" && frames_.ktca) frames_.ktca->SetToolsState(seal::Variant(false));
+    if (caType_ == "FJCA" && frames_.fjca) frames_.fjca->SetToolsState("电子签章;批量验证;签章参数", 0);
+    host_.encrypted();
+    result_info_.success = true;
+}
+
+}  // namespace bidfiles

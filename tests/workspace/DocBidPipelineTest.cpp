@@ -1,0 +1,313 @@
+// The document-mode bid encryption on the software CA device; the bid file is judged by
+// outside tools only: unzip and 7zz, openssl (cms and des-cbc), md5sum and pdfsig.
+#include <gtest/gtest.h>
+
+#include <QWidget>
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+
+#include "../services/judge.h"
+#include "../softca/SoftcaTestUtil.h"
+#include "platform/clock.h"
+#include "platform/codec.h"
+#include "platform/program_folder.h"
+#include "seal/HRPTFrm.h"
+#include "seal/VendorControls.h"
+#include "services/DataModule.h"
+#include "softca/Controls.h"
+#include "softca/Device.h"
+#include "softca/Token.h"
+#include "support/temp_dir.h"
+#include "workspace/BidFolders.h"
+#include "workspace/DocBidPipeline.h"
+
+namespace fs = std::filesystem;
+using namespace bidfiles;
+using softcatest::quote;
+using softcatest::run;
+using testsupport::readFile;
+using testsupport::TempDir;
+using testsupport::writeFile;
+
+namespace {
+
+const char* const kPrice =
+    R"({"SupplierBidForBO":{"OfferBO":[{"num":"1","price":"100.00","total":"100.00"}],"OfferBOLength":"1","Package":{"priceMode":"0","priceRate":""}}})";
+const char* const kSuccess =
+    "加密成功，请登录东海市政府采购电子交易平台进行投标文件上传，投标文件位于您设置的导出文件夹位置内（后缀为.标书的文件）！";
+
+class ScriptedHost : public BidHost {
+public:
+    void message(const std::string& text) override { messages.push_back(text); }
+    bool confirm(const std::string& caption, const std::string& text) override
+    {
+        questions.push_back(caption + "|" + text);
+        return answerOk;
+    }
+    std::string chooseEncryptMode() override { return "ca"; }
+    fs::path chooseExportFolder() override { return exportFolder; }
+    bool savePrice() override { return true; }
+    void encrypted() override { ++encryptedCalls; }
+
+    std::vector<std::string> messages, questions;
+    bool answerOk = true;
+    fs::path exportFolder;
+    int encryptedCalls = 0;
+};
+
+class DocBid : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        tokenDir = softcatest::makeToken(dir.path(), "HRPT", "1357");
+        softca::setTokenFolderForTesting(tokenDir);
+        softca::setPinPrompt([](const std::string&) { return std::optional<std::string>("1357"); });
+        softca::installAsVendorControls();
+        platform::setProgramFolderForTesting(dir.path());
+        platform::setClock(std::make_shared<platform::FixedClock>(platform::LocalTime{2026, 12, 1, 9, 30, 5, 0}));
+        writeFile(dir / "random.ini", platform::utf8ToCp936("42-2024年01月01日 00时00分00秒\r\n"));
+        DM = &dm;
+        dm.SetAppDir(dir.path());
+        dm.SetFileKey("U1P1");
+        dm.OrgName = "东海信达科技有限公司";
+        dm.PackageNo = "01";
+        dm.ProjectTitle = "办公设备采购(01)";
+        dm.ProjectFolder = dir / "bids" / dm.ProjectTitle;
+        dm.TotalSize = 100;
+        dm.SingleSize = 50;
+        dm.SubSize = 1;
+        dm.MacAddress = "00-16-3E-01-02-03";
+        dm.CpuId = "BFEBFBFF000906EA";
+        dm.EncryptModeSetting = "0";
+        fs::create_directories(dm.ProjectFolder);
+        host.exportFolder = dir / "export";
+        fs::create_directories(host.exportFolder);
+        panel.resize(800, 600);
+        frame.reset(CreateHRPTFrm(&panel));
+        frames.hrpt = frame.get();
+    }
+    void TearDown() override
+    {
+        frame.reset();
+        seal::setVendorFactory(nullptr);
+        softca::setPinPrompt(nullptr);
+        softca::setTokenFolderForTesting({});
+        platform::setProgramFolderForTesting({});
+        platform::setClock(nullptr);
+        DM = nullptr;
+    }
+
+    // A sealed document in the project folder; `extra` bytes of noise make it large.
+    fs::path sealedDocument(const std::string& name, size_t extra)
+    {
+        const fs::path plain = dir / ("plain-" + name);
+        writeFile(plain, softcatest::makePdf(2));
+        if (extra) {
+            writeFile(dir / "noise.bin", judge::randomBytes(extra, static_cast<unsigned>(extra)));
+            const auto r = run("qpdf " + quote(plain) + " --add-attachment " + quote(dir / "noise.bin") + " -- " +
+                               quote(plain) + ".big");
+            EXPECT_EQ(r.status, 0) << r.output;
+            fs::rename(plain.string() + ".big", plain);
+        }
+        const fs::path target = dm.ProjectFolder / name;
+        writeFile(target, softca::sealPdf(readFile(plain), softca::Token(tokenDir), "1357", 0));
+        return target;
+    }
+
+    DocBidInput input(size_t noise)
+    {
+        DocBidInput in;
+        in.activePage = 1;
+        in.rowSelected = true;
+        in.projectRow = {"办公设备采购", "ZB2026-118", "", "", "", "", "", "AB", "CD"};
+        in.caType = "HRPT";
+        in.bidforId = "BF-9";
+        in.tenderVersion = "3";
+        in.platformName = "东海市政府采购电子交易平台";
+        in.priceFile = dir / "data" / "U1P1.price";
+        in.bookmarkFile = dir / "data" / "U1P1.bookmark";
+        writeFile(in.priceFile, kPrice);
+        const fs::path tech = sealedDocument("技术部分.pdf", noise);
+        const fs::path offer = sealedDocument("price_fxbjb.pdf", 0);
+        DocBidNode part{"技术部分", "3", tech.string(), 1, {}};
+        part.children = {{"技术参数", "31", "1*2*", 2, {}}, {"售后服务", "32", "2*2*", 2, {}}};
+        DocBidNode price{"报价部分", "99", "price", 4, {}};
+        DocBidNode offerPdf{"分项报价表", "100", offer.string(), 11, {}};
+        in.tree = {part, price, offerPdf};
+        return in;
+    }
+
+    TempDir dir;
+    fs::path tokenDir;
+    TDM dm;
+    ScriptedHost host;
+    QWidget panel;
+    std::unique_ptr<THRPTFrm> frame;
+    BidFrames frames;
+};
+
+std::string md5sum(const fs::path& file)
+{
+    const auto r = run("md5sum " + quote(file));
+    return r.output.substr(0, 32);
+}
+
+}  // namespace
+
+TEST_F(DocBid, BidFileOfSeveralPartsPassesTheOutsideJudges)
+{
+    // About 2.5 MB of noise in 1 MB parts: three parts.
+    const DocBidInput in = input(2500000);
+    const BidResult result = EncryptBid(in, host, frames);
+    ASSERT_TRUE(result.success) << (host.messages.empty() ? "" : host.messages.back());
+    EXPECT_EQ(host.messages, std::vector<std::string>({kSuccess}));
+    EXPECT_EQ(host.encryptedCalls, 1);
+
+    const std::string base = "东海信达科技有限公司-ZB2026-11801-20261201.093005";
+    const fs::path exportDir = host.exportFolder / "办公设备采购(01)东海信达科技有限公司";
+    EXPECT_EQ(result.bidFile, exportDir / (base + ".标书"));
+    ASSERT_TRUE(fs::exists(exportDir / (base + ".备用标书")));
+    EXPECT_TRUE(fs::exists(exportDir / "技术部分.pdf"));
+    EXPECT_TRUE(fs::exists(exportDir / "price_fxbjb.pdf"));
+
+    // Both final archives open in the outside tools.
+    for (const auto& suffix : {".标书", ".备用标书"}) {
+        const fs::path f = exportDir / (base + suffix);
+        EXPECT_EQ(run("unzip -tq " + quote(f)).status, 0) << suffix;
+        EXPECT_EQ(run("7zz t " + quote(f)).status, 0) << suffix;
+    }
+    const fs::path bid = dir / "j-bid", plain = dir / "j-plain";
+    ASSERT_EQ(run("unzip -q " + quote(exportDir / (base + ".标书")) + " -d " + quote(bid)).status, 0);
+    ASSERT_EQ(run("unzip -q " + quote(exportDir / (base + ".备用标书")) + " -d " + quote(plain)).status, 0);
+    EXPECT_EQ(CountFiles(bid), 9);
+    EXPECT_TRUE(fs::exists(bid / "bid.zfc"));
+
+    // The bid key from the wrapped key, by openssl cms with the holder's key.
+    writeFile(dir / "w.b64", readFile(bid / "keyt.txt"));
+    const auto key = run("tr -d '\\r' < " + quote(dir / "w.b64") + " | base64 -d > " + quote(dir / "w.der") +
+                         " && openssl cms -decrypt -inform DER -in " + quote(dir / "w.der") + " -recip " +
+                         quote(tokenDir / "enc.crt") + " -inkey " + quote(tokenDir / "enc.key") + " -passin pass:1357");
+    ASSERT_EQ(key.status, 0) << key.output;
+    ASSERT_EQ(key.output.size(), 8u) << key.output;
+    const std::string k = judge::keyHex(key.output);
+    const auto decrypt = [&](const fs::path& in, const fs::path& out) {
+        return run("openssl enc -d -des-cbc -provider legacy -provider default -K " + k + " -iv " + k + " -in " +
+                   quote(in) + " -out " + quote(out))
+                   .status == 0;
+    };
+
+    // Every encrypted file turns back into its plain counterpart.
+    const std::vector<std::pair<std::string, std::string>> pairs = {
+        {"加密.标书文件", "bid.zip"}, {"加密.标书文件.01", "bid.z01"}, {"加密.标书文件.02", "bid.z02"}, {"offer.Encrypt", "offer.txt"}};
+    for (const auto& [enc, clear] : pairs) {
+        ASSERT_TRUE(decrypt(bid / enc, dir / "out.bin")) << enc;
+        EXPECT_EQ(readFile(dir / "out.bin"), readFile(plain / clear)) << enc;
+    }
+    ASSERT_TRUE(decrypt(bid / "keyinfo.Encrypt", dir / "keyinfo.txt"));
+    EXPECT_EQ(readFile(dir / "keyinfo.txt"), readFile(bid / "keyinfo.ini"));
+
+    // Every hash of the manifest is what md5sum says.
+    const auto manifest = nlohmann::json::parse(platform::cp936ToUtf8(readFile(bid / "keyinfo.ini")));
+    const auto& files = manifest["files"];
+    const fs::path backup = exportDir / (base + ".备用标书");
+    EXPECT_EQ(files["originalBidfileHash"], md5sum(backup));
+    EXPECT_EQ(files["bidfile"]["hash"], md5sum(bid / "加密.标书文件"));
+    ASSERT_EQ(files["bidfile"]["volumes"].size(), 3u);
+    for (const auto& v : files["bidfile"]["volumes"])
+        EXPECT_EQ(v["hash"], md5sum(bid / v["filename"].get<std::string>())) << v.dump();
+    const auto plainManifest = nlohmann::json::parse(platform::cp936ToUtf8(readFile(plain / "keyinfo.ini")));
+    for (const auto& v : plainManifest["files"]["bidfile"]["volumes"])
+        EXPECT_EQ(v["hash"], md5sum(plain / v["filename"].get<std::string>())) << v.dump();
+    EXPECT_EQ(readFile(bid / "unencrypt_bs_md5.ini"), md5sum(backup) + "\r\n");
+
+    // The parts read together give the sealed documents and the bookmark file; the seals still hold.
+    fs::create_directories(dir / "parts");
+    fs::copy_file(plain / "bid.zip", dir / "parts" / "bid.zip");
+    fs::copy_file(plain / "bid.z01", dir / "parts" / "bid.z01");
+    fs::copy_file(plain / "bid.z02", dir / "parts" / "bid.z02");
+    ASSERT_EQ(run("cd " + quote(dir / "parts") + " && 7zz x -y -odocs bid.zip </dev/null").status, 0);
+    const fs::path docs = dir / "parts" / "docs";
+    EXPECT_TRUE(fs::exists(docs / "bookmark.ini"));
+    // 7zz writes the entry names as stored, in CP936.
+    for (const char* pdf : {"技术部分.pdf", "price_fxbjb.pdf"}) {
+        const fs::path unpacked = docs / platform::utf8ToCp936(pdf);
+        EXPECT_EQ(readFile(unpacked), readFile(dm.ProjectFolder / pdf)) << pdf;
+        EXPECT_EQ(softcatest::pdfsigVerdicts(unpacked), std::vector<bool>({true})) << pdf;
+    }
+    const auto bookmark = nlohmann::json::parse(platform::cp936ToUtf8(readFile(docs / "bookmark.ini")));
+    EXPECT_EQ(bookmark["bookmark"].size(), 2u);
+    EXPECT_EQ(bookmark["bookmark"][0]["file"], "技术部分.pdf");
+}
+
+TEST_F(DocBid, OnePartAndAFailedRunKeepsThePreviousExport)
+{
+    DocBidInput in = input(0);
+    ASSERT_TRUE(EncryptBid(in, host, frames).success);
+    const fs::path des = dm.ProjectFolder / "des";
+    EXPECT_TRUE(fs::exists(des / "加密.标书文件"));
+    EXPECT_FALSE(fs::exists(des / "加密.标书文件.01"));
+    EXPECT_FALSE(fs::exists(des / "bid.zfc"));
+    EXPECT_EQ(CountFiles(dm.ProjectFolder / "undes"), 3);  // bid.zip, offer.txt, keyinfo.ini
+
+    // A second run that fails late (an unsealed document) leaves the first export whole.
+    const fs::path exportDir = host.exportFolder / "办公设备采购(01)东海信达科技有限公司";
+    const auto before = CountFiles(exportDir);
+    ASSERT_EQ(before, 4);
+    host.messages.clear();
+    writeFile(in.tree[0].bookMark, softcatest::makePdf(2));
+    EXPECT_FALSE(EncryptBid(in, host, frames).success);
+    EXPECT_EQ(host.messages, std::vector<std::string>({"技术部分-标书文件未盖章！"}));
+    EXPECT_EQ(CountFiles(exportDir), before);
+}
+
+TEST_F(DocBid, EarlyStopsAndTheirMessages)
+{
+    struct Case {
+        const char* name;
+        std::function<void(DocBidInput&, TDM&, ScriptedHost&)> change;
+        const char* message;  // nullptr: no message at all
+    };
+    const std::vector<Case> cases = {
+        {"project list page", [](DocBidInput& in, TDM&, ScriptedHost&) { in.activePage = 0; }, "请到具体项目标书应答界面进行加密!"},
+        {"no row", [](DocBidInput& in, TDM&, ScriptedHost&) { in.rowSelected = false; }, "未选择投标项目!"},
+        {"no sizes", [](DocBidInput&, TDM& dm, ScriptedHost&) { dm.SubSize = 0; }, "获取标书大小参数异常，加密失败!"},
+        {"encrypted", [](DocBidInput& in, TDM&, ScriptedHost&) { in.treeState = 3; },
+         "此项目已经加密，请先撤销加密（撤销加密方法：右击红色已加密图标，点击撤销加密即可）!"},
+        {"cancel", [](DocBidInput&, TDM&, ScriptedHost& h) { h.answerOk = false; }, nullptr},
+        {"no export folder", [](DocBidInput&, TDM&, ScriptedHost& h) { h.exportFolder.clear(); },
+         "未选择标书文件及PDF文件导出路径!"},
+        {"empty mark", [](DocBidInput& in, TDM&, ScriptedHost&) { in.tree[0].children[1].bookMark.clear(); },
+         "“技术部分->售后服务”空白！请补充完整后重新加密！"},
+        {"no offer pdf", [](DocBidInput& in, TDM&, ScriptedHost&) { in.tree.pop_back(); in.tree[0].children.push_back({"x", "33", "1*1*", 2, {}}); },
+         "报价pdf不存在，加密失败！"},
+        {"incomplete price", [](DocBidInput& in, TDM&, ScriptedHost&) { writeFile(in.priceFile, R"({"SupplierBidForBO":{"OfferBO":[],"OfferBOLength":"1","Package":{"priceMode":"0"}}})"); },
+         "报价数据缺失，请重新报价保存！"},
+        {"unknown vendor", [](DocBidInput& in, TDM&, ScriptedHost&) { in.caType = "XXCA"; }, "key加密信息文件异常或值不正确！"},
+    };
+    const DocBidInput base = input(0);
+    for (const auto& c : cases) {
+        DocBidInput in = base;
+        writeFile(in.priceFile, kPrice);
+        ScriptedHost h;
+        h.exportFolder = host.exportFolder;
+        dm.SubSize = 1;
+        dm.TotalSize = 100;
+        c.change(in, dm, h);
+        const fs::path des = dm.ProjectFolder / "des";
+        EXPECT_FALSE(EncryptBid(in, h, frames).success) << c.name;
+        if (c.message)
+            EXPECT_EQ(h.messages, std::vector<std::string>({c.message})) << c.name;
+        else
+            EXPECT_TRUE(h.messages.empty()) << c.name;
+        EXPECT_EQ(h.encryptedCalls, 0) << c.name;
+    }
+}
+
+TEST_F(DocBid, DocumentsOverTheTotalSizeAreRefused)
+{
+    const DocBidInput in = input(1200000);
+    dm.TotalSize = 1;
+    EXPECT_FALSE(EncryptBid(in, host, frames).success);
+    EXPECT_EQ(host.messages, std::vector<std::string>({"标书文件过大，超过限定大小1M，加密失败！"}));
+}
