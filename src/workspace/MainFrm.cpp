@@ -69,6 +69,7 @@ TMainFrm::TMainFrm(QWidget* parent) : QMainWindow(parent)
     setAttribute(Qt::WA_DeleteOnClose, false);
     buildLayout();
     connectHandlers();
+    buildSaasControls();
     setWindowState(Qt::WindowMaximized);
     platform::guarded([this] { FormCreate(); });
 }
