@@ -24,7 +24,6 @@ class QFileDialog;
 class QLineEdit;
 class QPushButton;
 class THRPTFrm;
-class ClickableLabel;
 class QLabel;
 class QMenu;
 class QStackedWidget;
@@ -258,7 +257,7 @@ public:
     QPushButton* saasdelpdf = nullptr;
     QPushButton* affixup = nullptr;
     QPushButton* affixdel = nullptr;
-    ClickableLabel* affixname = nullptr;
+    QLabel* affixname = nullptr;
     QFileDialog* OpenDialog2 = nullptr;
     QWidget* Panel4 = nullptr;
     QWidget* Panel19 = nullptr;

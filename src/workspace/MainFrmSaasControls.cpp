@@ -6,7 +6,6 @@
 #include "platform/guard.h"
 #include "seal/HRPTFrm.h"
 #include "services/DataModule.h"
-#include "shell/ClickableLabel.h"
 
 #include <QBoxLayout>
 #include <QComboBox>
@@ -66,7 +65,7 @@ void TMainFrm::buildSaasControls()
     saasdelpdf = pushButton("saasdelpdf", "删除");
     affixup = pushButton("affixup", "附件上传");
     affixdel = pushButton("affixdel", "删除");
-    affixname = named(new ClickableLabel, "affixname");
+    affixname = named(new QLabel, "affixname");
     saasintogz = named(new QLabel(QStringLiteral("进入盖章")), "saasintogz");
     saasintogz->setVisible(false);
     for (QWidget* w : std::initializer_list<QWidget*>{nodetext, saasinpdf, saasdelpdf, affixup, affixdel, affixname, saasintogz})
@@ -160,7 +159,7 @@ void TMainFrm::connectSaasHandlers()
     on(JMNEW, &TMainFrm::JMNEWClick);
     on(JMPath, &TMainFrm::JMPathClick);
     on(CXJMNEW, &TMainFrm::CXJMNEWClick);
-    connect(affixname, &ClickableLabel::clicked, this, [this] { saasHandler([this] { affixnameClick(); }); });
+    affixname->installEventFilter(new PressFilter(this, [this] { saasHandler([this] { affixnameClick(); }); }));
     connect(N2, &QAction::triggered, this, [this] { saasHandler([this] { N2Click(); }); });
     connect(MenuItem1, &QAction::triggered, this, [this] { saasHandler([this] { MenuItem1Click(); }); });
     jmoutpath->installEventFilter(new PressFilter(this, [this] { saasHandler([this] { jmoutpathMouseDown(); }); }));

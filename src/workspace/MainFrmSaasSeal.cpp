@@ -4,7 +4,6 @@
 #include "platform/dialogs.h"
 #include "seal/HRPTFrm.h"
 #include "services/DataModule.h"
-#include "shell/ClickableLabel.h"
 
 #include <QLabel>
 #include <QLayout>

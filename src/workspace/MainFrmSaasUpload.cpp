@@ -6,7 +6,6 @@
 #include "platform/process.h"
 #include "seal/HRPTFrm.h"
 #include "services/DataModule.h"
-#include "shell/ClickableLabel.h"
 
 #include <QApplication>
 #include <QFileDialog>
