@@ -47,6 +47,32 @@ std::string md5sum(const fs::path& file)
     return run("md5sum " + quote(file)).output.substr(0, 32);
 }
 
+// Answers every box with Cancel, running an event while the first box is open.
+class EventDuringBox : public platform::MessageAnswerer {
+public:
+    explicit EventDuringBox(std::function<void()> event) : event_(std::move(event)) {}
+    platform::Reply answer(const platform::MessageRequest& request) override
+    {
+        boxes.push_back(request.text);
+        if (boxes.size() == 1) event_();
+        return platform::Reply::Cancel;
+    }
+    std::vector<std::string> boxes;
+
+private:
+    std::function<void()> event_;
+};
+
+// Hands the boxes back to the scripted answerer of the test.
+class Forward : public platform::MessageAnswerer {
+public:
+    explicit Forward(testsupport::ScriptedDialogs& to) : to_(to) {}
+    platform::Reply answer(const platform::MessageRequest& request) override { return to_.answer(request); }
+
+private:
+    testsupport::ScriptedDialogs& to_;
+};
+
 class SaasWindow : public ::testing::Test {
 protected:
     void SetUp() override
@@ -208,6 +234,7 @@ protected:
     std::unique_ptr<TMainFrm> w;
     std::string nextFile;
     std::vector<std::string> navigated;
+    int imageWhileBoxOpen = -1;
 };
 
 }  // namespace
@@ -406,6 +433,22 @@ TEST_F(SaasWindow, SealStepEventsAndTheBidFile)
     EXPECT_EQ(w->Label6->text().toStdString(), "未加密");
     EXPECT_TRUE(w->JMNEW->isVisibleTo(w.get()));
     EXPECT_FALSE(w->CXJMNEW->isVisibleTo(w.get()));
+
+    // A seal removed while the encryption asks its question: the event waits for the run to
+    // end (here by Cancel) and only then marks the item.
+    select(w->tvgz, captioned(w->tvgz, "技术响应文件"));
+    auto answerer = std::make_shared<EventDuringBox>([&] {
+        unsealAction()->trigger();
+        imageWhileBoxOpen = sealTreeImage("技术响应文件");
+    });
+    platform::setMessageAnswerer(answerer);
+    w->JMNEW->click();
+    platform::setMessageAnswerer(std::make_shared<Forward>(*dialogs));
+    EXPECT_EQ(answerer->boxes, std::vector<std::string>({"请确定投标文件是否已盖章。选择“确定”则加密，选择“取消”则不加密！"}));
+    EXPECT_EQ(imageWhileBoxOpen, 13);
+    EXPECT_EQ(sealTreeImage("技术响应文件"), 12);
+    EXPECT_FALSE(w->IsBidEncrypted());
+    seal("技术响应文件");
 
     dialogs->expect("请确定投标文件是否已盖章", platform::Reply::Ok);
     dialogs->expect("加密成功");
