@@ -286,6 +286,11 @@ private:
     bool addWatermarkOrFail();
     std::string chooseFile(QFileDialog* dialog);
     void showPanel28State();
+    void hideItemButtons();
+    // The selection's common part in the response and seal trees; null without a selection.
+    TreeNode* showSelectedItem(TRequestTreeView* view);
+    void markSealNode(bool sealed);
+    void markDocumentNodes(bool sealed);
     void showReviewMarks(const std::string& markString);
     std::vector<std::string> reviewMarkRows() const;
     bidfiles::SaasBidInput saasBidInput() const;

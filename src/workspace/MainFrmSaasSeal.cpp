@@ -56,25 +56,13 @@ void TMainFrm::btnSaasGZClick()
         Panel26->show();
     }
     Panel28->setVisible(false);
-    for (QWidget* b : {static_cast<QWidget*>(saasinpdf), static_cast<QWidget*>(saasdelpdf),
-                       static_cast<QWidget*>(affixup), static_cast<QWidget*>(affixdel)})
-        b->setVisible(false);
+    hideItemButtons();
 }
 
 void TMainFrm::tvgzChange()
 {
-    TreeNode* n = tvgz->SelectedNode();
-    if (hrptFrm_) hrptFrm_->SetToolsState(IsBidEncrypted() ? 0 : 1);
-    if (!n) {
-        closeViewerDocument();
-        return;
-    }
-    std::string label = n->caption;
-    if (DM->CurrentStep() == "gz" && n->data.sealNeed == "1") label += ":此项需要盖章";
-    nodetext->setText(QString::fromStdString(label));
-    for (QWidget* b : {static_cast<QWidget*>(saasinpdf), static_cast<QWidget*>(saasdelpdf),
-                       static_cast<QWidget*>(affixup), static_cast<QWidget*>(affixdel)})
-        b->setVisible(false);
+    TreeNode* n = showSelectedItem(tvgz);
+    if (!n) return;
 
     const std::string& type = n->data.actionType;
     if (type == "1") {
@@ -107,55 +95,56 @@ void TMainFrm::tvgzChange()
     }
 }
 
-bool TMainFrm::MarkSignedSealNode()
+void TMainFrm::markSealNode(bool sealed)
 {
+    // The viewer's events report nothing back.
     try {
         TreeNode* n = tvgz->SelectedNode();
-        if (CaType != "HRPT" || !hrptFrm_ || !n) return false;
-        saas::MarkSealNode(*n, true);
+        if (CaType != "HRPT" || !hrptFrm_ || !n) return;
+        saas::MarkSealNode(*n, sealed);
         tvgz->Refresh(n);
         SaveSealTreeFile();
     } catch (const std::exception&) {
     }
+}
+
+void TMainFrm::markDocumentNodes(bool sealed)
+{
+    try {
+        const TreeNode* selected = tv->SelectedNode();
+        if (CaType != "HRPT" || !hrptFrm_ || !selected) return;
+        if (sealed) {
+            saas::MarkSignedDocumentNodes(tv->Nodes, selected);
+        } else {
+            if (hrptFrm_->DocumentHasSignatures()) return;  // a seal remains
+            saas::MarkUnsignedDocumentNodes(tv->Nodes, selected);
+        }
+        for (const auto& top : tv->Nodes.topNodes()) tv->Refresh(top.get());
+        SaveTreeFile();
+    } catch (const std::exception&) {
+    }
+}
+
+bool TMainFrm::MarkSignedSealNode()
+{
+    markSealNode(true);
     return false;
 }
 
 bool TMainFrm::MarkUnsignedSealNode()
 {
-    try {
-        TreeNode* n = tvgz->SelectedNode();
-        if (CaType != "HRPT" || !hrptFrm_ || !n) return false;
-        saas::MarkSealNode(*n, false);
-        tvgz->Refresh(n);
-        SaveSealTreeFile();
-    } catch (const std::exception&) {
-    }
+    markSealNode(false);
     return false;
 }
 
 bool TMainFrm::MarkSignedNode()
 {
-    try {
-        const TreeNode* selected = tv->SelectedNode();
-        if (CaType != "HRPT" || !hrptFrm_ || !selected) return false;
-        saas::MarkSignedDocumentNodes(tv->Nodes, selected);
-        for (const auto& top : tv->Nodes.topNodes()) tv->Refresh(top.get());
-        SaveTreeFile();
-    } catch (const std::exception&) {
-    }
+    markDocumentNodes(true);
     return false;
 }
 
 bool TMainFrm::MarkUnsignedNode()
 {
-    try {
-        const TreeNode* selected = tv->SelectedNode();
-        if (CaType != "HRPT" || !hrptFrm_ || !selected) return false;
-        if (hrptFrm_->DocumentHasSignatures()) return false;
-        saas::MarkUnsignedDocumentNodes(tv->Nodes, selected);
-        for (const auto& top : tv->Nodes.topNodes()) tv->Refresh(top.get());
-        SaveTreeFile();
-    } catch (const std::exception&) {
-    }
+    markDocumentNodes(false);
     return false;
 }

@@ -151,19 +151,31 @@ void TMainFrm::btnSaasXYClick()
     if (!GuideText.empty()) platform::showMessage(saas::GuideTextShown(GuideText));
 }
 
-void TMainFrm::tvsaasChange()
+void TMainFrm::hideItemButtons()
 {
-    TreeNode* n = tvsaas->SelectedNode();
+    showItemButtons({saasinpdf, saasdelpdf, affixup, affixdel}, false);
+}
+
+TreeNode* TMainFrm::showSelectedItem(TRequestTreeView* view)
+{
+    TreeNode* n = view->SelectedNode();
     if (hrptFrm_) hrptFrm_->SetToolsState(IsBidEncrypted() ? 0 : 1);
     if (!n) {
         closeViewerDocument();
-        return;
+        return nullptr;
     }
-    const bool xy = DM->CurrentStep() == "xy";
     std::string label = n->caption;
     if (DM->CurrentStep() == "gz" && n->data.sealNeed == "1") label += ":此项需要盖章";
     nodetext->setText(QString::fromStdString(label));
-    showItemButtons({saasinpdf, saasdelpdf, affixup, affixdel}, false);
+    hideItemButtons();
+    return n;
+}
+
+void TMainFrm::tvsaasChange()
+{
+    TreeNode* n = showSelectedItem(tvsaas);
+    if (!n) return;
+    const bool xy = DM->CurrentStep() == "xy";
 
     const std::string& type = n->data.actionType;
     if (type == "1") {
@@ -208,34 +220,68 @@ void TMainFrm::tvsaasChange()
     }
 }
 
+namespace {
+
+// The chosen file if it is within the size limit, else empty after the message.
+fs::path sizedChoice(const std::string& chosen)
+{
+    if (chosen.empty()) return {};
+    const fs::path source = fs::u8path(chosen);
+    std::error_code ec;
+    const auto size = fs::file_size(source, ec);
+    if (ec || !saas::IsWithinSingleSize(size, DM->SingleSize)) {
+        platform::showMessage("文件大小不得超过" + std::to_string(DM->SingleSize) + "兆！");
+        return {};
+    }
+    return source;
+}
+
+// Copies the file into the project folder under a new copy name; empty when it failed.
+std::string copyIntoProject(const fs::path& source)
+{
+    const std::string copyName = saas::NewCopyName(source.filename().string());
+    std::error_code ec;
+    fs::copy_file(source, DM->ProjectFolder / fs::u8path(copyName), fs::copy_options::overwrite_existing, ec);
+    return ec ? std::string() : copyName;
+}
+
+void attach(TreeNode& n, const std::string& copyName, const fs::path& source)
+{
+    n.setImage(10);
+    n.data.bookMark = (DM->ProjectFolder / fs::u8path(copyName)).string();
+    n.data.importedFileName = copyName;
+    n.data.importedOriginalFileName = source.filename().string();
+}
+
+void detach(TreeNode& n)
+{
+    n.setImage(9);
+    n.data.bookMark.clear();
+    n.data.importedFileName.clear();
+    n.data.importedOriginalFileName.clear();
+}
+
+}  // namespace
+
 void TMainFrm::saasinpdfClick()
 {
     TreeNode* n = tvsaas->SelectedNode();
     if (!n) return;
     const std::string chosen = chooseFile(OpenDialog1);
-    if (chosen.empty()) return;
-    const fs::path source = fs::u8path(chosen);
-    std::error_code ec;
-    if (!saas::IsWithinSingleSize(fs::file_size(source, ec), DM->SingleSize) || ec) {
-        platform::showMessage("文件大小不得超过" + std::to_string(DM->SingleSize) + "兆！");
-        return;
-    }
-    const std::string copyName = saas::NewCopyName(source.filename().string());
-    const fs::path copy = DM->ProjectFolder / fs::u8path(copyName);
-    fs::copy_file(source, copy, fs::copy_options::overwrite_existing, ec);
-    if (ec) {
+    const fs::path source = sizedChoice(chosen);
+    if (source.empty()) return;
+    const std::string copyName = copyIntoProject(source);
+    if (copyName.empty()) {
         platform::showMessage("“" + chosen + "”导入失败，请检查系统设置的投标文件路径是否正确，或换个路径。");
         return;
     }
+    const std::string copy = (DM->ProjectFolder / fs::u8path(copyName)).string();
     if (hrptFrm_) {
-        hrptFrm_->OpenDocument(copy.string());
+        hrptFrm_->OpenDocument(copy);
         if (!addWatermarkOrFail()) return;
-        hrptFrm_->SetFileName(copy.string());
+        hrptFrm_->SetFileName(copy);
     }
-    n->setImage(10);
-    n->data.bookMark = copy.string();
-    n->data.importedFileName = copyName;
-    n->data.importedOriginalFileName = source.filename().string();
+    attach(*n, copyName, source);
     tvsaas->Refresh(n);
     RemoveSealedId(n->data.requestId);
     ClearReviewMarks(n->data.requestId);
@@ -246,12 +292,8 @@ void TMainFrm::saasinpdfClick()
 void TMainFrm::saasdelpdfClick()
 {
     TreeNode* n = tvsaas->SelectedNode();
-    if (!n) return;
-    if (!platform::askOkCancel(kDeleteQuestion, "删除提示")) return;
-    n->setImage(9);
-    n->data.bookMark.clear();
-    n->data.importedFileName.clear();
-    n->data.importedOriginalFileName.clear();
+    if (!n || !platform::askOkCancel(kDeleteQuestion, "删除提示")) return;
+    detach(*n);
     tvsaas->Refresh(n);
     RemoveSealedId(n->data.requestId);
     tvsaasChange();
@@ -262,26 +304,15 @@ void TMainFrm::affixupClick()
 {
     TreeNode* n = tvsaas->SelectedNode();
     if (!n) return;
-    const std::string chosen = chooseFile(OpenDialog2);
-    if (chosen.empty()) return;
-    const fs::path source = fs::u8path(chosen);
-    std::error_code ec;
-    if (!saas::IsWithinSingleSize(fs::file_size(source, ec), DM->SingleSize) || ec) {
-        platform::showMessage("文件大小不得超过" + std::to_string(DM->SingleSize) + "兆！");
-        return;
-    }
+    const fs::path source = sizedChoice(chooseFile(OpenDialog2));
+    if (source.empty()) return;
     if (!saas::IsSuffixAllowed(source.filename().string(), n->data.importedFileType)) {
         platform::showMessage("该项不允许上传此后缀文件!");
         return;
     }
-    const std::string copyName = saas::NewCopyName(source.filename().string());
-    const fs::path copy = DM->ProjectFolder / fs::u8path(copyName);
-    fs::copy_file(source, copy, fs::copy_options::overwrite_existing, ec);
-    if (ec) return;
-    n->setImage(10);
-    n->data.bookMark = copy.string();
-    n->data.importedFileName = copyName;
-    n->data.importedOriginalFileName = source.filename().string();
+    const std::string copyName = copyIntoProject(source);
+    if (copyName.empty()) return;
+    attach(*n, copyName, source);
     tvsaas->Refresh(n);
     SaveSaasTreeFile();
     affixname->setText(QString::fromStdString(n->data.importedOriginalFileName));
@@ -290,12 +321,8 @@ void TMainFrm::affixupClick()
 void TMainFrm::affixdelClick()
 {
     TreeNode* n = tvsaas->SelectedNode();
-    if (!n) return;
-    if (!platform::askOkCancel(kDeleteQuestion, "删除提示")) return;
-    n->setImage(9);
-    n->data.bookMark.clear();
-    n->data.importedFileName.clear();
-    n->data.importedOriginalFileName.clear();
+    if (!n || !platform::askOkCancel(kDeleteQuestion, "删除提示")) return;
+    detach(*n);
     tvsaas->Refresh(n);
     SaveSaasTreeFile();
     affixname->clear();
