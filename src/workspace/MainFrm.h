@@ -283,6 +283,8 @@ private:
     void moveViewerInto(QWidget* host);
     void closeViewerDocument();
     void openInViewer(const std::string& path);
+    // The item's document in the viewer; its seal tools off when it needs no seal.
+    void showItemDocument(const TreeNode& n);
     bool addWatermarkOrFail();
     std::string chooseFile(QFileDialog* dialog);
     void showPanel28State();

@@ -213,6 +213,12 @@ void TMainFrm::openInViewer(const std::string& path)
     hrptFrm_->SetFileName(path);
 }
 
+void TMainFrm::showItemDocument(const TreeNode& n)
+{
+    openInViewer(n.data.bookMark);
+    if (n.data.sealNeed == "0") hrptFrm_->SetToolsState(0);
+}
+
 bool TMainFrm::addWatermarkOrFail()
 {
     if (hrptFrm_->AddWatermark(WatermarkText, DM->OrgName) == 1) return true;

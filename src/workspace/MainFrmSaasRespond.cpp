@@ -158,8 +158,7 @@ void TMainFrm::tvpsxChange()
                 SaveReviewTreeFile();
             }
         }
-        openInViewer(n->data.bookMark);
-        if (n->data.sealNeed == "0") hrptFrm_->SetToolsState(0);
+        showItemDocument(*n);
         return;
     }
     nbyd->setCurrentIndex(1);

@@ -77,8 +77,7 @@ void TMainFrm::tvgzChange()
             closeViewerDocument();
             return;
         }
-        openInViewer(n->data.bookMark);
-        if (n->data.sealNeed == "0") hrptFrm_->SetToolsState(0);
+        showItemDocument(*n);
     } else if (type == "2") {
         nb->setCurrentIndex(2);
         affixname->setText(QString::fromStdString(n->data.importedOriginalFileName));
@@ -87,8 +86,7 @@ void TMainFrm::tvgzChange()
         if (!hrptFrm_) return;
         const int image = n->imageIndex;
         if (image == 3 || image == 10 || image == 11 || image == 12 || image == 13) {
-            openInViewer(n->data.bookMark);
-            if (n->data.sealNeed == "0") hrptFrm_->SetToolsState(0);
+            showItemDocument(*n);
         } else {
             closeViewerDocument();
         }

@@ -201,8 +201,7 @@ void TMainFrm::tvsaasChange()
             RebuildSummaryPdf = 0;
             SaveSaasTreeFile();
         }
-        openInViewer(n->data.bookMark);
-        if (n->data.sealNeed == "0") hrptFrm_->SetToolsState(0);
+        showItemDocument(*n);
     } else if (type == "2") {
         nb->setCurrentIndex(2);
         if (xy && !IsBidEncrypted()) showItemButtons({affixup, affixdel}, true);
@@ -212,8 +211,7 @@ void TMainFrm::tvsaasChange()
         if (xy && !IsBidEncrypted()) showItemButtons({saasinpdf, saasdelpdf}, true);
         if (!hrptFrm_) return;
         if (n->imageIndex == 3 || n->imageIndex == 10 || n->imageIndex == 11) {
-            openInViewer(n->data.bookMark);
-            if (n->data.sealNeed == "0") hrptFrm_->SetToolsState(0);
+            showItemDocument(*n);
         } else {
             closeViewerDocument();
         }
