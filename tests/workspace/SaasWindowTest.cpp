@@ -30,6 +30,7 @@
 #include "softca/PdfUpdate.h"
 #include "support/scripted_dialogs.h"
 #include "support/temp_dir.h"
+#include "workspace/BidCommands.h"
 #include "workspace/MainFrm.h"
 #include "workspace/TreeFiles.h"
 
@@ -531,4 +532,45 @@ TEST_F(SaasWindow, EncryptionCommandOnlyInTheSealStep)
     w->fcShapeBtn9->setEnabled(true);
     w->fcShapeBtn9->click();
     EXPECT_FALSE(w->Panel28->isVisibleTo(w.get()));
+}
+
+// The encrypted state is the flag set with the tree tag; the picture alone says nothing.
+TEST_F(SaasWindow, EncryptedStateHasOneSource)
+{
+    openSaasProject();
+    DM->SetCurrentStep("gz");
+    w->fcShapeBtn9->setEnabled(true);
+    w->imgEncrypt->setVisible(true);
+    w->fcShapeBtn9->click();
+    EXPECT_TRUE(w->Panel28->isVisibleTo(w.get()));
+    EXPECT_EQ(w->Label6->text().toStdString(), "未加密");
+    EXPECT_TRUE(w->jmoutpath->isEnabled());
+    // A click into the empty path starts the encryption as "加密" does (cancelled here).
+    dialogs->expect("请确定投标文件是否已盖章", platform::Reply::Cancel);
+    w->jmoutpathMouseDown();
+
+    w->SetBidEncrypted(true);
+    EXPECT_EQ(DM->EncryptedFlag(), "1");
+    RequestTree kept;
+    EXPECT_EQ(ReadTreeFile(w->ProjectFile(".tree"), TreeFileKind::Saas, kept, true).state, 3);
+    bidfiles::WriteDesPath(dir.path(), DM->FileKey(), "/export/p/bid.标书");
+    w->fcShapeBtn9->click();
+    EXPECT_EQ(w->Label6->text().toStdString(), "已加密");
+    EXPECT_EQ(w->jmoutpath->text().toStdString(), "/export/p/bid.标书");
+    EXPECT_FALSE(w->jmoutpath->isEnabled());
+    EXPECT_TRUE(w->CXJMNEW->isVisibleTo(w.get()));
+    dialogs->expect("此项目已经加密，请先撤销加密");
+    w->JMNEWClick();
+    // Files cannot be replaced while encrypted: the upload buttons stay hidden.
+    DM->SetCurrentStep("xy");
+    select(w->tvsaas, node(w->tvsaas, "T1001"));
+    EXPECT_FALSE(w->saasinpdf->isVisibleTo(w->Panel13));
+
+    // The undo through the picture's menu.
+    w->N2->trigger();
+    EXPECT_EQ(DM->EncryptedFlag(), "0");
+    EXPECT_FALSE(w->imgEncrypt->isVisibleTo(w.get()));
+    EXPECT_EQ(ReadTreeFile(w->ProjectFile(".tree"), TreeFileKind::Saas, kept, true).state, 1);
+    select(w->tvsaas, node(w->tvsaas, "T1002"));
+    EXPECT_TRUE(w->saasinpdf->isVisibleTo(w->Panel13));
 }
