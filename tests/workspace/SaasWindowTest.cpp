@@ -574,3 +574,48 @@ TEST_F(SaasWindow, EncryptedStateHasOneSource)
     select(w->tvsaas, node(w->tvsaas, "T1002"));
     EXPECT_TRUE(w->saasinpdf->isVisibleTo(w->Panel13));
 }
+
+// The same viewer events in the document mode mark the parts of the response tree: a part
+// keeps its seal image until the last seal is gone; a part without a document matches nothing.
+TEST_F(SaasWindow, DocumentModeSealEvents)
+{
+    DM->RequestMethod = "0";
+    DM->SetFileKey("U20240001-DOC");
+    DM->SetEncryptedFlag("0");  // as the opening of a project sets it
+    w->CaType = "HRPT";
+    ASSERT_TRUE(w->EnsureHrptFrame());
+    const fs::path pdf = dir / "part.pdf";
+    writeFile(pdf, softcatest::makePdf(2));
+    TreeNode* part = w->AddRequestNode("1", "资格性审查", nullptr, "资格性审查部分", "0");
+    TreeNode* empty = w->AddRequestNode("2", "技术部分", nullptr, "技术部分部分", "0");
+    TreeNode* req = w->AddRequestNode("R1", "营业执照", part, "", "0");
+    TreeNode* other = w->AddRequestNode("R2", "技术参数响应", empty, "", "0");
+    part->data.bookMark = pdf.string();
+    part->setImage(3);
+    empty->setImage(3);
+    w->tv->Rebuild();
+
+    // A seal on a document while a requirement of a part without document is selected.
+    w->tv->setCurrentItem(w->tv->ItemOf(other));
+    w->HRPTFrm()->OpenDocument(pdf.string());
+    ASSERT_TRUE(sealAction()->isEnabled());
+    sealAction()->trigger();
+    ASSERT_TRUE(w->HRPTFrm()->DocumentHasSignatures());
+    EXPECT_EQ(part->imageIndex, 3);
+    EXPECT_EQ(empty->imageIndex, 3);
+    unsealAction()->trigger();
+
+    w->tv->setCurrentItem(w->tv->ItemOf(req));
+    sealAction()->trigger();
+    w->HRPTFrm()->GoToPosition("2");
+    sealAction()->trigger();
+    EXPECT_EQ(part->imageIndex, 7);
+    EXPECT_EQ(empty->imageIndex, 3);
+    unsealAction()->trigger();
+    EXPECT_EQ(part->imageIndex, 7);  // one seal left
+    unsealAction()->trigger();
+    EXPECT_EQ(part->imageIndex, 3);
+    RequestTree kept;
+    ASSERT_EQ(ReadTreeFile(w->ProjectFile(".tree"), TreeFileKind::Document, kept, true).status, TreeFileRead::Ok);
+    EXPECT_EQ(kept.topNodes()[0]->imageIndex, 3);
+}
