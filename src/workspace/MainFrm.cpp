@@ -72,6 +72,7 @@ TMainFrm::TMainFrm(QWidget* parent) : QMainWindow(parent)
     setAttribute(Qt::WA_DeleteOnClose, false);
     buildLayout();
     connectHandlers();
+    buildSaasControls();
     setWindowState(Qt::WindowMaximized);
     platform::guarded([this] { FormCreate(); });
 }

@@ -9,16 +9,19 @@
 //   MainFrmPricePage.cpp     the price page in WebBrowser2 and the offer files it gives
 //   MainFrmOfferSeal.cpp     the offer PDFs, the QR code and the two seal nodes
 //   MainFrmLocalServer.cpp   the local page server's handler and the preview timer
+//   MainFrmSaas*.cpp         the saas steps; MainFrmEncryption.cpp the encryption commands
 #include "offerpdf/OfferData.h"
 #include "workspace/LocalHttpServer.h"
 #include "workspace/LocalPageHandler.h"
 #include "workspace/ProjectRows.h"
 #include "workspace/RequestTreeView.h"
 #include "workspace/ServerTrees.h"
+#include "workspace/SaasSteps.h"
 
 #include <QMainWindow>
 #include <QPointer>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,7 +37,11 @@ class THRPTFrm;
 class TKTCAFrm;
 class TSealFrame;
 class QComboBox;
+class QAction;
 class QFileDialog;
+class QLineEdit;
+class QPushButton;
+class THRPTFrm;
 class QLabel;
 class QMenu;
 class QStackedWidget;
@@ -276,4 +283,107 @@ private:
     int currentRow_ = -1;
     QTreeWidgetItem* rowChangedTo_ = nullptr;
     std::unique_ptr<ITenderFileWs> tenderService_;
+
+    // --- saas mode ------------------------------------------------------------------------
+    // Steps (MainFrmSaasUpload.cpp, MainFrmSaasRespond.cpp, MainFrmSaasSeal.cpp), the
+    // encryption commands and panel (MainFrmEncryption.cpp), their controls
+    // (MainFrmSaasControls.cpp).
+public:
+    void btnSaasXYClick();
+    void tvsaasChange();
+    void saasinpdfClick();
+    void saasdelpdfClick();
+    void affixupClick();
+    void affixdelClick();
+    void affixnameClick();
+    void btnSaasydxyClick();
+    void tvpsxChange();
+    void fcpdfChange();
+    void BitBtn4Click();
+    void BitBtn5Click();
+    void MenuItem1Click();
+    void lvPagespsxClick();
+    bool FindIncompleteResponse(std::string& text) const;
+    bool FindUnmarkedReview(std::string& text) const;
+    void btnSaasGZClick();
+    void tvgzChange();
+    bool MarkSignedNode();
+    bool MarkUnsignedNode();
+    bool MarkSignedSealNode();
+    bool MarkUnsignedSealNode();
+    void RightButton1Click();
+    void JMNEWClick();
+    void jmoutpathMouseDown();
+    void JMPathClick();
+    void N2Click();
+    void CXJMNEWClick();
+    void EncryptSaasBid();
+    // The one source of the encrypted state: TDM.EncryptedFlag, set with the tree tag.
+    bool IsBidEncrypted() const;
+    void SetBidEncrypted(bool encrypted);
+    // The HRPT frame (HRPTFrm) on PnlOCX with its signature events, created when the window
+    // has none; false when it cannot be.
+    bool EnsureHrptFrame();
+
+    // Values of the open project that only the marks use.
+    std::string StartPosition, EndPosition;
+    int StartPositionNo = 0, EndPositionNo = 0;
+    std::string BidFileHash, BackupBidHash;  // MD5 texts of the last encryption
+
+    // What the saas steps need of the price pages; the browser layer fills these in.
+    struct SaasPageHooks {
+        std::function<void(const std::string& url)> navigatePricePage;  // WebBrowser2
+        std::function<void(const std::string& html)> showReviewText;    // WebBrowser3
+    } PageHooks;
+    // Choosers of files and of the export folder; tests replace them.
+    std::function<std::string(QFileDialog*)> FileChooser;
+    std::function<std::filesystem::path()> ExportFolderChooser;
+    // Handlers that show message boxes run inside this gate; the signature events and the
+    // preview timer wait behind it.
+    saas::HandlerGate SaasGate;
+
+    QLabel* nodetext = nullptr;
+    QLabel* saasintogz = nullptr;
+    QPushButton* saasinpdf = nullptr;
+    QPushButton* saasdelpdf = nullptr;
+    QPushButton* affixup = nullptr;
+    QPushButton* affixdel = nullptr;
+    QLabel* affixname = nullptr;
+    QFileDialog* OpenDialog2 = nullptr;
+    QWidget* Panel19 = nullptr;
+    QWidget* Panel22 = nullptr;
+    QPushButton* BitBtn4 = nullptr;
+    QPushButton* BitBtn5 = nullptr;
+    QAction* MenuItem1 = nullptr;
+    QLabel* Label4 = nullptr;
+    QLabel* Label5 = nullptr;
+    QLabel* Label6 = nullptr;
+    QLineEdit* jmoutpath = nullptr;
+    QPushButton* JMNEW = nullptr;
+    QPushButton* JMPath = nullptr;
+    QPushButton* CXJMNEW = nullptr;
+    QToolButton* ButtonEllipse = nullptr;
+    QAction* N2 = nullptr;
+
+private:
+    void buildSaasControls();
+    void connectSaasHandlers();
+    void saasHandler(const std::function<void()>& handler);
+    void moveViewerInto(QWidget* host);
+    void closeViewerDocument();
+    void openInViewer(const std::string& path);
+    // The item's document in the viewer; its seal tools off when it needs no seal.
+    void showItemDocument(const TreeNode& n);
+    bool addWatermarkOrFail();
+    std::string chooseFile(QFileDialog* dialog);
+    void showPanel28State();
+    void hideItemButtons();
+    // The selection's common part in the response and seal trees; null without a selection.
+    TreeNode* showSelectedItem(TRequestTreeView* view);
+    void markSealNode(bool sealed);
+    void markDocumentNodes(bool sealed);
+    void showReviewMarks(const std::string& markString);
+    std::vector<std::string> reviewMarkRows() const;
+    bidfiles::SaasBidInput saasBidInput() const;
+    // --- end of saas mode -----------------------------------------------------------------
 };

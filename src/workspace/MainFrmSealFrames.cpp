@@ -47,7 +47,7 @@ bool TMainFrm::PlaceSealFrame()
         } else if (CaType == "HRPT") {
             failure = "签章控件加载失败，请下载并安装最新版本后重试。详请登录系统，查看“应标-客户端下载”界面。";
             freeFrame(BJCAFrm), freeFrame(KTCAFrm), freeFrame(FJCAFrm);
-            if (!HRPTFrm) HRPTFrm = CreateHRPTFrm(PnlOCX);
+            if (!HRPTFrm) EnsureHrptFrame();
         } else if (CaType == "FJCA_KT") {
             failure = "凯特CA电子签章软件加载失败，请重试重装凯特CA电子签章后重试！";
             freeFrame(BJCAFrm), freeFrame(HRPTFrm), freeFrame(FJCAFrm);

@@ -1,0 +1,217 @@
+// The encryption commands of the saas tool bar, the encryption panel, the undo, and the
+// window's side of the saas bid pipeline.
+#include "workspace/MainFrm.h"
+
+#include "platform/app_control.h"
+#include "platform/dialogs.h"
+#include "platform/program_folder.h"
+#include "seal/HRPTFrm.h"
+#include "services/DataModule.h"
+#include "shell/windows/ExportBidForm.h"
+#include "shell/windows/FormEncry.h"
+#include "workspace/BidCommands.h"
+#include "workspace/SaasBidPipeline.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QToolButton>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// What the pipeline asks of the window.
+class WindowBidHost : public bidfiles::BidHost {
+public:
+    explicit WindowBidHost(TMainFrm& window) : w_(window) {}
+
+    void message(const std::string& text) override { platform::showMessage(text); }
+    bool confirm(const std::string& caption, const std::string& text) override
+    {
+        return platform::askOkCancel(text, caption);
+    }
+    std::string chooseEncryptMode() override
+    {
+        EncryptMode = "0";
+        TFormEncry form(&w_);
+        platform::AppControl::instance().execModal(form);
+        return EncryptMode;
+    }
+    fs::path chooseExportFolder() override
+    {
+        if (w_.ExportFolderChooser) return w_.ExportFolderChooser();
+        DM->ExportFolder.clear();
+        TExportBidForm form(&w_);
+        platform::AppControl::instance().execModal(form);
+        return DM->ExportFolder;
+    }
+    bool savePrice() override { return false; }
+    void stepStarted(const std::string& what) override
+    {
+        w_.statusBar()->showMessage(QString::fromStdString(what));
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+    void encrypted() override
+    {
+        w_.SetBidEncrypted(true);
+        w_.Pricesave->setEnabled(false);
+        w_.PriceSeal->setEnabled(false);
+    }
+
+private:
+    TMainFrm& w_;
+};
+
+// The window's commands wait while a pipeline runs.
+class CommandsBlocked {
+public:
+    explicit CommandsBlocked(TMainFrm& w) : w_(w)
+    {
+        for (QWidget* c : widgets()) c->setEnabled(false);
+    }
+    ~CommandsBlocked()
+    {
+        for (QWidget* c : widgets()) c->setEnabled(true);
+        w_.statusBar()->clearMessage();
+    }
+
+private:
+    std::vector<QWidget*> widgets() { return {w_.ToolBar1, w_.ToolBar2, w_.centralWidget()}; }
+    TMainFrm& w_;
+};
+
+}  // namespace
+
+bool TMainFrm::IsBidEncrypted() const
+{
+    return DM->EncryptedFlag() == "1";
+}
+
+void TMainFrm::SetBidEncrypted(bool encrypted)
+{
+    TRequestTreeView* tree = DM->RequestMethod == "1" ? tvsaas : tv;
+    tree->Nodes.Tag = encrypted ? 3 : 1;
+    DM->SetEncryptedFlag(encrypted ? "1" : "0");
+    imgEncrypt->setVisible(encrypted);
+    if (!encrypted) ButtonEllipse->setVisible(false);
+    if (tree == tvsaas)
+        SaveSaasTreeFile();
+    else
+        SaveTreeFile();
+}
+
+void TMainFrm::showPanel28State()
+{
+    if (IsBidEncrypted()) {
+        Label6->setText(QStringLiteral("已加密"));
+        JMNEW->setVisible(false);
+        JMPath->setVisible(true);
+        CXJMNEW->setVisible(true);
+        const std::string path = bidfiles::ReadDesPath(DM->AppDir(), DM->FileKey(), platform::programFolder());
+        if (!path.empty()) jmoutpath->setText(QString::fromStdString(path));
+        jmoutpath->setEnabled(false);
+    } else {
+        Label6->setText(QStringLiteral("未加密"));
+        JMNEW->setVisible(true);
+        JMPath->setVisible(false);
+        CXJMNEW->setVisible(false);
+        jmoutpath->clear();
+        jmoutpath->setEnabled(true);
+    }
+}
+
+void TMainFrm::RightButton1Click()
+{
+    if (DM->RequestMethod != "1") return;  // the document mode has its own command
+    if (pc->currentIndex() == 0 || DM->CurrentStep() != "gz") {
+        platform::showMessage("请到具体项目标书盖章界面进行加密!");
+        return;
+    }
+    Panel27->setText(QStringLiteral("当前步骤:标书加密"));
+    Panel13->setVisible(false);
+    Panel28->setVisible(true);
+    tvgz->setCurrentItem(nullptr);
+    nb->setCurrentIndex(0);
+    showPanel28State();
+}
+
+bidfiles::SaasBidInput TMainFrm::saasBidInput() const
+{
+    bidfiles::SaasBidInput in;
+    in.activePage = pc->currentIndex();
+    const TProjectRow* row = CurrentRow();
+    in.rowSelected = row != nullptr;
+    if (row) in.projectRow.assign(row->SubItems.begin(), row->SubItems.end());
+    in.treeState = tvsaas->Nodes.Tag;
+    in.caType = CaType;
+    in.bidforId = BidforId;
+    in.tenderVersion = TenderVersion;
+    in.platformName = PlatformName;
+    in.sealTree = saas::SealTreeNodes(tvgz->Nodes);
+    in.reviewRows = saas::ReviewBookmarkRows(tvpsx->Nodes);
+    in.dataFolder = DM->AppDir() / "data";
+    in.fileKey = DM->FileKey();
+    in.bookmarkFile = ProjectFile(".bookmark");
+    return in;
+}
+
+void TMainFrm::EncryptSaasBid()
+{
+    const bidfiles::SaasBidInput in = saasBidInput();
+    bidfiles::BidFrames frames;
+    frames.hrpt = HRPTFrm.data();
+    WindowBidHost host(*this);
+    bidfiles::BidResult result;
+    {
+        CommandsBlocked blocked(*this);
+        result = bidfiles::EncryptSaasBid(in, host, frames);
+    }
+    if (!result.success) return;
+    BidFileHash = result.bidFileHash;
+    BackupBidHash = result.backupBidHash;
+    jmoutpath->setText(QString::fromStdString(result.bidFile.string()));
+    jmoutpath->setEnabled(false);
+    Label6->setText(QStringLiteral("已加密"));
+    JMNEW->setVisible(false);
+    JMPath->setVisible(true);
+    CXJMNEW->setVisible(true);
+}
+
+void TMainFrm::JMNEWClick()
+{
+    EncryptSaasBid();
+}
+
+void TMainFrm::jmoutpathMouseDown()
+{
+    if (jmoutpath->isEnabled() && jmoutpath->text().isEmpty()) EncryptSaasBid();
+}
+
+void TMainFrm::JMPathClick()
+{
+    bidfiles::ShowBidFileLocation(jmoutpath->text().toStdString());
+}
+
+void TMainFrm::N2Click()
+{
+    if (!bidfiles::DeleteEncryptionFolders(DM->ProjectFolder)) {
+        platform::showMessage("删除des等文件夹和标书目录原有文件出错！请手工到该招标项目存放目录下删除这两个目录，否则标书制作不正常。");
+        return;
+    }
+    SetBidEncrypted(false);
+    JMNEW->setVisible(true);
+    JMPath->setVisible(false);
+    CXJMNEW->setVisible(false);
+    Label6->setText(QStringLiteral("未加密"));
+}
+
+void TMainFrm::CXJMNEWClick()
+{
+    N2Click();
+}
