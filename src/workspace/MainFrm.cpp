@@ -123,8 +123,10 @@ void TMainFrm::buildLayout()
     pmEncrypt = named(new QMenu(this), "pmEncrypt");
     pmListView1 = named(new QMenu(this), "pmListView1");
     pmPagespsx = named(new QMenu(this), "pmPagespsx");
-    for (auto [view, menu] : {std::pair<QWidget*, QMenu*>{lvPages, pmPages}, {imgEncrypt, pmEncrypt},
-                              {ListView1, pmListView1}, {lvPagespsx, pmPagespsx}}) {
+    for (const auto& pair : {std::pair<QWidget*, QMenu*>{lvPages, pmPages}, {imgEncrypt, pmEncrypt},
+                             {ListView1, pmListView1}, {lvPagespsx, pmPagespsx}}) {
+        QWidget* view = pair.first;
+        QMenu* menu = pair.second;
         view->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(view, &QWidget::customContextMenuRequested, menu, [view, menu](const QPoint& pos) {
             if (!menu->isEmpty()) menu->popup(view->mapToGlobal(pos));
