@@ -153,27 +153,41 @@ void TMainFrm::RightButton1Click()
     showPanel28State();
 }
 
-bidfiles::SaasBidInput TMainFrm::saasBidInput() const
+namespace {
+
+// What both pipelines read of the window: the page, the project row, the tree's state and
+// the session values of the open project.
+template <class Input>
+void takeWindowState(Input& in, const TMainFrm& w, const TRequestTreeView& tree)
 {
-    bidfiles::SaasBidInput in;
-    in.activePage = pc->currentIndex();
-    const TProjectRow* row = CurrentRow();
+    in.activePage = w.pc->currentIndex();
+    const TProjectRow* row = w.CurrentRow();
     in.rowSelected = row != nullptr;
     if (row) in.projectRow.assign(row->SubItems.begin(), row->SubItems.end());
-    in.treeState = tvsaas->Nodes.Tag;
-    in.caType = CaType;
-    in.bidforId = BidforId;
-    in.tenderVersion = TenderVersion;
-    in.platformName = PlatformName;
-    in.sealTree = saas::SealTreeNodes(tvgz->Nodes);
-    in.reviewRows = saas::ReviewBookmarkRows(tvpsx->Nodes);
-    in.dataFolder = DM->AppDir() / "data";
-    in.fileKey = DM->FileKey();
-    in.bookmarkFile = ProjectFile(".bookmark");
-    return in;
+    in.treeState = tree.Nodes.Tag;
+    in.caType = w.CaType;
+    in.bidforId = w.BidforId;
+    in.tenderVersion = w.TenderVersion;
+    in.platformName = w.PlatformName;
 }
 
-namespace {
+// Runs a pipeline with the window as its host and the commands blocked; a successful run's
+// digests stay in the window.
+template <class Run>
+bidfiles::BidResult runPipeline(TMainFrm& w, Run&& run)
+{
+    WindowBidHost host(w);
+    bidfiles::BidResult result;
+    {
+        CommandsBlocked blocked(w);
+        result = run(host);
+    }
+    if (result.success) {
+        w.BidFileHash = result.bidFileHash;
+        w.BackupBidHash = result.backupBidHash;
+    }
+    return result;
+}
 
 std::vector<bidfiles::DocBidNode> docBidNodes(const std::vector<std::unique_ptr<TreeNode>>& nodes)
 {
@@ -186,20 +200,24 @@ std::vector<bidfiles::DocBidNode> docBidNodes(const std::vector<std::unique_ptr<
 
 }  // namespace
 
+bidfiles::SaasBidInput TMainFrm::saasBidInput() const
+{
+    bidfiles::SaasBidInput in;
+    takeWindowState(in, *this, *tvsaas);
+    in.sealTree = saas::SealTreeNodes(tvgz->Nodes);
+    in.reviewRows = saas::ReviewBookmarkRows(tvpsx->Nodes);
+    in.dataFolder = DM->AppDir() / "data";
+    in.fileKey = DM->FileKey();
+    in.bookmarkFile = ProjectFile(".bookmark");
+    return in;
+}
+
 bidfiles::DocBidInput TMainFrm::docBidInput() const
 {
     bidfiles::DocBidInput in;
-    in.activePage = pc->currentIndex();
-    const TProjectRow* row = CurrentRow();
-    in.rowSelected = row != nullptr;
-    if (row) in.projectRow.assign(row->SubItems.begin(), row->SubItems.end());
-    in.treeState = tv->Nodes.Tag;
+    takeWindowState(in, *this, *tv);
     in.noEvaluationFlag = NoEvaluationFlag;
     in.underscorePackageFlag = UnderscorePackageFlag;
-    in.caType = CaType;
-    in.bidforId = BidforId;
-    in.tenderVersion = TenderVersion;
-    in.platformName = PlatformName;
     in.tree = docBidNodes(tv->Nodes.topNodes());
     in.priceFile = ProjectFile(".price");
     in.bookmarkFile = ProjectFile(".bookmark");
@@ -210,15 +228,9 @@ void TMainFrm::EncryptBid()
 {
     const bidfiles::DocBidInput in = docBidInput();
     bidfiles::BidFrames frames{BJCAFrm.data(), HRPTFrm.data(), KTCAFrm.data(), FJCAFrm.data()};
-    WindowBidHost host(*this);
-    bidfiles::BidResult result;
-    {
-        CommandsBlocked blocked(*this);
-        result = bidfiles::EncryptBid(in, host, frames);
-    }
+    const bidfiles::BidResult result =
+        runPipeline(*this, [&](bidfiles::BidHost& host) { return bidfiles::EncryptBid(in, host, frames); });
     if (!result.success) return;
-    BidFileHash = result.bidFileHash;
-    BackupBidHash = result.backupBidHash;
     ListView1->setEnabled(false);
     colourButton(RightButton1);
 }
@@ -228,15 +240,9 @@ void TMainFrm::EncryptSaasBid()
     const bidfiles::SaasBidInput in = saasBidInput();
     bidfiles::BidFrames frames;
     frames.hrpt = HRPTFrm.data();
-    WindowBidHost host(*this);
-    bidfiles::BidResult result;
-    {
-        CommandsBlocked blocked(*this);
-        result = bidfiles::EncryptSaasBid(in, host, frames);
-    }
+    const bidfiles::BidResult result =
+        runPipeline(*this, [&](bidfiles::BidHost& host) { return bidfiles::EncryptSaasBid(in, host, frames); });
     if (!result.success) return;
-    BidFileHash = result.bidFileHash;
-    BackupBidHash = result.backupBidHash;
     jmoutpath->setText(QString::fromStdString(result.bidFile.string()));
     jmoutpath->setEnabled(false);
     Label6->setText(QStringLiteral("已加密"));

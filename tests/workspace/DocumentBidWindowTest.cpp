@@ -165,9 +165,8 @@ TEST_F(DocumentBidWindow, TheEncryptionCommandMakesABidFileTheOutsideToolsOpen)
             const fs::path doc = dm->ProjectFolder / ("第" + std::to_string(++part) + "册.pdf");
             writeFile(doc, softcatest::makePdf(3));
             n.data.bookMark = doc.string();
+            sealed.push_back(doc);
         }
-        if (n.data.requestId != "100" && n.data.requestId != "101" && n.selectedIndex != 4 && n.selectedIndex != 5)
-            sealed.push_back(n.data.bookMark);
         int page = 0;
         std::function<void(TreeNode&)> markChildren = [&](TreeNode& parent) {
             for (const auto& c : parent.children()) {
@@ -181,7 +180,7 @@ TEST_F(DocumentBidWindow, TheEncryptionCommandMakesABidFileTheOutsideToolsOpen)
     ASSERT_GE(part, 1);
     f.SaveTreeFile();
     // Every document sealed with the token in the window's viewer, the offer PDFs too.
-    if (fs::exists(summaryPdf)) sealed.push_back(summaryPdf);
+    if (byId(f, "100")) sealed.push_back(summaryPdf);
     sealed.push_back(itemisedPdf);
     for (const fs::path& pdf : sealed) sealInViewer(pdf);
 
@@ -318,4 +317,41 @@ TEST_F(DocumentBidWindow, TheEncryptionCommandMakesABidFileTheOutsideToolsOpen)
         }
     }
     EXPECT_GE(bids, 1u);
+}
+
+TEST_F(DocumentBidWindow, TheCommandOffTheWorkingPageOrCancelledChangesNothing)
+{
+    demo();
+    storeFolderSet();
+    TMainFrm& f = open();
+    f.ExportFolderChooser = [this] { return exportDir(); };
+    click(0);
+    dialogs->expect(kGuide);
+    f.lvDblClick();
+    ASSERT_EQ(f.pc->currentIndex(), 1);
+
+    // Cancel in the question: no working folder, no export, the answered state stays.
+    dialogs->expect(kConfirm, platform::Reply::Cancel);
+    f.RightButton1->click();
+    ASSERT_EQ(dialogs->pending(), 0u);
+    EXPECT_FALSE(fs::exists(dm->ProjectFolder / "des"));
+    EXPECT_TRUE(fs::is_empty(exportDir()));
+    EXPECT_EQ(f.tv->Nodes.Tag, 1);
+    EXPECT_TRUE(f.ToolBar1->isEnabled());
+
+    // The parts have no documents yet: the first one is named.
+    ASSERT_EQ(f.tv->Nodes.topNodes().front()->caption, "资格性审查");
+    dialogs->expect(kConfirm, platform::Reply::Ok);
+    dialogs->expect("“资格性审查”空白！请补充完整后重新加密！");
+    f.RightButton1->click();
+    ASSERT_EQ(dialogs->pending(), 0u);
+    EXPECT_FALSE(f.IsBidEncrypted());
+
+    // The saas tool bar's command does the same in the document mode; off the working page it
+    // is refused.
+    f.showPage(0);
+    dialogs->expect("请到具体项目标书应答界面进行加密!");
+    f.fcShapeBtn9->setEnabled(true);
+    f.fcShapeBtn9->click();
+    ASSERT_EQ(dialogs->pending(), 0u);
 }
