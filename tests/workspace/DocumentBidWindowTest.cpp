@@ -164,6 +164,15 @@ TEST_F(DocumentBidWindow, TheEncryptionCommandMakesABidFileTheOutsideToolsOpen)
         } else {
             const fs::path doc = dm->ProjectFolder / ("第" + std::to_string(++part) + "册.pdf");
             writeFile(doc, softcatest::makePdf(3));
+            // The first document carries 2.5 MB of noise, so that the archive has three 1 MB parts.
+            if (part == 1) {
+                writeFile(store.path() / "noise.bin", judge::randomBytes(2500000, 7));
+                ASSERT_EQ(run("qpdf " + quote(doc) + " --add-attachment " + quote(store.path() / "noise.bin") +
+                              " -- " + quote(store.path() / "big.pdf") + " && mv " + quote(store.path() / "big.pdf") +
+                              " " + quote(doc))
+                              .status,
+                          0);
+            }
             n.data.bookMark = doc.string();
             sealed.push_back(doc);
         }
@@ -236,7 +245,8 @@ TEST_F(DocumentBidWindow, TheEncryptionCommandMakesABidFileTheOutsideToolsOpen)
     const auto manifest = nlohmann::json::parse(platform::cp936ToUtf8(readFile(bid / "keyinfo.ini")));
     const auto& files = manifest["files"];
     const auto& volumes = files["bidfile"]["volumes"];
-    ASSERT_GE(volumes.size(), 1u);
+    ASSERT_EQ(volumes.size(), 3u);
+    EXPECT_TRUE(fs::exists(bid / "bid.zfc"));
     std::vector<std::pair<std::string, std::string>> pairs = {{"加密.标书文件", "bid.zip"}, {"offer.Encrypt", "offer.txt"}};
     for (size_t i = 1; i < volumes.size(); ++i) {
         const std::string two = (i < 10 ? "0" : "") + std::to_string(i);
