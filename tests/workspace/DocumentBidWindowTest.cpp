@@ -214,6 +214,7 @@ TEST_F(DocumentBidWindow, TheEncryptionCommandMakesABidFileTheOutsideToolsOpen)
     EXPECT_FALSE(f.Pricesave->isEnabled());
     EXPECT_FALSE(f.PriceSeal->isEnabled());
     EXPECT_FALSE(f.ListView1->isEnabled());
+    EXPECT_EQ(f.RightButton1->palette().color(QPalette::Button), TMainFrm::clInfoBk());
     RequestTree kept;
     EXPECT_EQ(ReadTreeFile(f.ProjectFile(".tree"), TreeFileKind::Document, kept, true).state, 3);
     EXPECT_FALSE(f.BidFileHash.empty());
