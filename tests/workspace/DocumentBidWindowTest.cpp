@@ -82,6 +82,18 @@ protected:
         MainFrmTest::TearDown();
     }
     fs::path exportDir() const { return store.path() / "export"; }
+    // The window on the demo's document-mode project, its export folder chosen in advance.
+    TMainFrm& openDemoProject()
+    {
+        demo();
+        storeFolderSet();
+        TMainFrm& f = open();
+        f.ExportFolderChooser = [this] { return exportDir(); };
+        click(0);
+        dialogs->expect(kGuide);
+        f.lvDblClick();
+        return f;
+    }
 
     static TreeNode* byId(TMainFrm& f, const std::string& requestId)
     {
@@ -115,13 +127,7 @@ protected:
 
 TEST_F(DocumentBidWindow, TheEncryptionCommandMakesABidFileTheOutsideToolsOpen)
 {
-    demo();
-    storeFolderSet();
-    TMainFrm& f = open();
-    f.ExportFolderChooser = [this] { return exportDir(); };
-    click(0);
-    dialogs->expect(kGuide);
-    f.lvDblClick();
+    TMainFrm& f = openDemoProject();
     ASSERT_EQ(f.pc->currentIndex(), 1);
     ASSERT_EQ(f.CaType, "HRPT");
     ASSERT_FALSE(f.HRPTFrm.isNull());
@@ -332,13 +338,7 @@ TEST_F(DocumentBidWindow, TheEncryptionCommandMakesABidFileTheOutsideToolsOpen)
 
 TEST_F(DocumentBidWindow, TheCommandOffTheWorkingPageOrCancelledChangesNothing)
 {
-    demo();
-    storeFolderSet();
-    TMainFrm& f = open();
-    f.ExportFolderChooser = [this] { return exportDir(); };
-    click(0);
-    dialogs->expect(kGuide);
-    f.lvDblClick();
+    TMainFrm& f = openDemoProject();
     ASSERT_EQ(f.pc->currentIndex(), 1);
 
     // Cancel in the question: no working folder, no export, the answered state stays.
