@@ -85,6 +85,7 @@ function collect() {
     });
   });
   b.offerSum = sum.toFixed(2);
+  b.OfferBOLength = String(rows.length);
   var s = document.getElementById("offerSum"); if (s) s.textContent = b.offerSum;
 }
 

@@ -102,7 +102,13 @@ void TMainFrm::buildLayout()
     layout->setContentsMargins(0, 0, 0, 0);
     Panel27 = named(new QLabel(QStringLiteral("项目主页")), "Panel27");
     Panel27->setAlignment(Qt::AlignCenter);
-    layout->addWidget(Panel27);
+    // The encrypted sign beside the step, seen in both modes and on every page of a project.
+    auto* stepRow = new QHBoxLayout;
+    stepRow->addWidget(Panel27, 1);
+    imgEncrypt = named(new QLabel(QStringLiteral("已加密")), "imgEncrypt");
+    imgEncrypt->setVisible(false);
+    stepRow->addWidget(imgEncrypt);
+    layout->addLayout(stepRow);
     layout->addWidget(pc, 1);
     setCentralWidget(central);
 
@@ -227,10 +233,7 @@ QWidget* TMainFrm::buildWorkPage()
     Panel13 = panel("Panel13");
     new QHBoxLayout(Panel13);
     Panel28 = panel("Panel28");
-    auto* encrypted = new QHBoxLayout(Panel28);
-    imgEncrypt = named(new QLabel(QStringLiteral("已加密")), "imgEncrypt");
-    imgEncrypt->setVisible(false);
-    encrypted->addWidget(imgEncrypt);
+    new QHBoxLayout(Panel28);
     PnlOCX = panel("PnlOCX");
     docLayout->addWidget(Panel8);
     docLayout->addWidget(Panel13);

@@ -27,6 +27,9 @@
 #include <vector>
 
 class ITenderFileWs;
+namespace bidfiles {
+struct DocBidInput;
+}
 class QEvent;
 namespace platform {
 class Browser;
@@ -318,6 +321,8 @@ public:
     void N2Click();
     void CXJMNEWClick();
     void EncryptSaasBid();
+    // The document mode's bid encryption over the response tree tv.
+    void EncryptBid();
     // The one source of the encrypted state: TDM.EncryptedFlag, set with the tree tag.
     bool IsBidEncrypted() const;
     void SetBidEncrypted(bool encrypted);
@@ -385,5 +390,6 @@ private:
     void showReviewMarks(const std::string& markString);
     std::vector<std::string> reviewMarkRows() const;
     bidfiles::SaasBidInput saasBidInput() const;
+    bidfiles::DocBidInput docBidInput() const;
     // --- end of saas mode -----------------------------------------------------------------
 };

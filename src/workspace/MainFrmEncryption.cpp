@@ -1,15 +1,19 @@
-// The encryption commands of the saas tool bar, the encryption panel, the undo, and the
-// window's side of the saas bid pipeline.
+// The encryption commands of both tool bars, the encryption panel, the undo, and the
+// window's side of the two bid pipelines.
 #include "workspace/MainFrm.h"
 
 #include "platform/app_control.h"
 #include "platform/dialogs.h"
 #include "platform/program_folder.h"
+#include "seal/BJCAFrm.h"
+#include "seal/FJCAFrm.h"
 #include "seal/HRPTFrm.h"
+#include "seal/KTCAFrm.h"
 #include "services/DataModule.h"
 #include "shell/windows/ExportBidForm.h"
 #include "shell/windows/FormEncry.h"
 #include "workspace/BidCommands.h"
+#include "workspace/DocBidPipeline.h"
 #include "workspace/SaasBidPipeline.h"
 
 #include <QCoreApplication>
@@ -51,7 +55,11 @@ public:
         platform::AppControl::instance().execModal(form);
         return DM->ExportFolder;
     }
-    bool savePrice() override { return false; }
+    bool savePrice() override
+    {
+        w_.PricesaveClick();
+        return w_.PriceSaved == 1;
+    }
     void stepStarted(const std::string& what) override
     {
         w_.statusBar()->showMessage(QString::fromStdString(what));
@@ -128,7 +136,11 @@ void TMainFrm::showPanel28State()
 
 void TMainFrm::RightButton1Click()
 {
-    if (DM->RequestMethod != "1") return;  // the document mode has its own command
+    if (DM->RequestMethod == "0") {
+        EncryptBid();
+        return;
+    }
+    if (DM->RequestMethod != "1") return;
     if (pc->currentIndex() == 0 || DM->CurrentStep() != "gz") {
         platform::showMessage("请到具体项目标书盖章界面进行加密!");
         return;
@@ -141,18 +153,57 @@ void TMainFrm::RightButton1Click()
     showPanel28State();
 }
 
+namespace {
+
+// What both pipelines read of the window: the page, the project row, the tree's state and
+// the session values of the open project.
+template <class Input>
+void takeWindowState(Input& in, const TMainFrm& w, const TRequestTreeView& tree)
+{
+    in.activePage = w.pc->currentIndex();
+    const TProjectRow* row = w.CurrentRow();
+    in.rowSelected = row != nullptr;
+    if (row) in.projectRow.assign(row->SubItems.begin(), row->SubItems.end());
+    in.treeState = tree.Nodes.Tag;
+    in.caType = w.CaType;
+    in.bidforId = w.BidforId;
+    in.tenderVersion = w.TenderVersion;
+    in.platformName = w.PlatformName;
+}
+
+// Runs a pipeline with the window as its host and the commands blocked; a successful run's
+// digests stay in the window.
+template <class Run>
+bidfiles::BidResult runPipeline(TMainFrm& w, Run&& run)
+{
+    WindowBidHost host(w);
+    bidfiles::BidResult result;
+    {
+        CommandsBlocked blocked(w);
+        result = run(host);
+    }
+    if (result.success) {
+        w.BidFileHash = result.bidFileHash;
+        w.BackupBidHash = result.backupBidHash;
+    }
+    return result;
+}
+
+std::vector<bidfiles::DocBidNode> docBidNodes(const std::vector<std::unique_ptr<TreeNode>>& nodes)
+{
+    std::vector<bidfiles::DocBidNode> out;
+    out.reserve(nodes.size());
+    for (const auto& n : nodes)
+        out.push_back({n->caption, n->data.requestId, n->data.bookMark, n->selectedIndex, docBidNodes(n->children())});
+    return out;
+}
+
+}  // namespace
+
 bidfiles::SaasBidInput TMainFrm::saasBidInput() const
 {
     bidfiles::SaasBidInput in;
-    in.activePage = pc->currentIndex();
-    const TProjectRow* row = CurrentRow();
-    in.rowSelected = row != nullptr;
-    if (row) in.projectRow.assign(row->SubItems.begin(), row->SubItems.end());
-    in.treeState = tvsaas->Nodes.Tag;
-    in.caType = CaType;
-    in.bidforId = BidforId;
-    in.tenderVersion = TenderVersion;
-    in.platformName = PlatformName;
+    takeWindowState(in, *this, *tvsaas);
     in.sealTree = saas::SealTreeNodes(tvgz->Nodes);
     in.reviewRows = saas::ReviewBookmarkRows(tvpsx->Nodes);
     in.dataFolder = DM->AppDir() / "data";
@@ -161,20 +212,37 @@ bidfiles::SaasBidInput TMainFrm::saasBidInput() const
     return in;
 }
 
+bidfiles::DocBidInput TMainFrm::docBidInput() const
+{
+    bidfiles::DocBidInput in;
+    takeWindowState(in, *this, *tv);
+    in.noEvaluationFlag = NoEvaluationFlag;
+    in.underscorePackageFlag = UnderscorePackageFlag;
+    in.tree = docBidNodes(tv->Nodes.topNodes());
+    in.priceFile = ProjectFile(".price");
+    in.bookmarkFile = ProjectFile(".bookmark");
+    return in;
+}
+
+void TMainFrm::EncryptBid()
+{
+    const bidfiles::DocBidInput in = docBidInput();
+    bidfiles::BidFrames frames{BJCAFrm.data(), HRPTFrm.data(), KTCAFrm.data(), FJCAFrm.data()};
+    const bidfiles::BidResult result =
+        runPipeline(*this, [&](bidfiles::BidHost& host) { return bidfiles::EncryptBid(in, host, frames); });
+    if (!result.success) return;
+    ListView1->setEnabled(false);
+    colourButton(RightButton1);
+}
+
 void TMainFrm::EncryptSaasBid()
 {
     const bidfiles::SaasBidInput in = saasBidInput();
     bidfiles::BidFrames frames;
     frames.hrpt = HRPTFrm.data();
-    WindowBidHost host(*this);
-    bidfiles::BidResult result;
-    {
-        CommandsBlocked blocked(*this);
-        result = bidfiles::EncryptSaasBid(in, host, frames);
-    }
+    const bidfiles::BidResult result =
+        runPipeline(*this, [&](bidfiles::BidHost& host) { return bidfiles::EncryptSaasBid(in, host, frames); });
     if (!result.success) return;
-    BidFileHash = result.bidFileHash;
-    BackupBidHash = result.backupBidHash;
     jmoutpath->setText(QString::fromStdString(result.bidFile.string()));
     jmoutpath->setEnabled(false);
     Label6->setText(QStringLiteral("已加密"));

@@ -142,6 +142,7 @@ void TMainFrm::connectSaasHandlers()
     on(BitBtn4, &TMainFrm::BitBtn4Click);
     on(BitBtn5, &TMainFrm::BitBtn5Click);
     on(fcShapeBtn9, &TMainFrm::RightButton1Click);
+    on(RightButton1, &TMainFrm::RightButton1Click);
     on(JMNEW, &TMainFrm::JMNEWClick);
     on(JMPath, &TMainFrm::JMPathClick);
     on(CXJMNEW, &TMainFrm::CXJMNEWClick);

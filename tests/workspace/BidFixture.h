@@ -54,6 +54,28 @@ inline std::string md5sum(const fs::path& file)
     return run("md5sum " + quote(file)).output.substr(0, 32);
 }
 
+// The bid key from "keyt.txt", by openssl cms with the holder's key of the token folder; as
+// openssl's hex. `scratch` takes the decoded key file.
+inline std::string bidKeyHex(const fs::path& keyFile, const fs::path& tokenDir, const std::string& pin,
+                             const fs::path& scratch)
+{
+    writeFile(scratch / "w.b64", readFile(keyFile));
+    const auto key = run("tr -d '\\r' < " + quote(scratch / "w.b64") + " | base64 -d > " + quote(scratch / "w.der") +
+                         " && openssl cms -decrypt -inform DER -in " + quote(scratch / "w.der") + " -recip " +
+                         quote(tokenDir / "enc.crt") + " -inkey " + quote(tokenDir / "enc.key") + " -passin pass:" + pin);
+    EXPECT_EQ(key.status, 0) << key.output;
+    EXPECT_EQ(key.output.size(), 8u) << key.output;
+    return judge::keyHex(key.output);
+}
+
+// openssl's DES-CBC with the key block as key and initial vector.
+inline bool desDecrypt(const std::string& keyHex, const fs::path& in, const fs::path& out)
+{
+    return run("openssl enc -d -des-cbc -provider legacy -provider default -K " + keyHex + " -iv " + keyHex + " -in " +
+               quote(in) + " -out " + quote(out))
+               .status == 0;
+}
+
 class BidSession : public ::testing::Test {
 protected:
     void SetUp() override
@@ -117,25 +139,10 @@ protected:
         return target;
     }
 
-    // The bid key from "keyt.txt", by openssl cms with the holder's key; as openssl's hex.
-    std::string bidKeyHex(const fs::path& keyFile)
-    {
-        writeFile(dir / "w.b64", readFile(keyFile));
-        const auto key = run("tr -d '\\r' < " + quote(dir / "w.b64") + " | base64 -d > " + quote(dir / "w.der") +
-                             " && openssl cms -decrypt -inform DER -in " + quote(dir / "w.der") + " -recip " +
-                             quote(tokenDir / "enc.crt") + " -inkey " + quote(tokenDir / "enc.key") +
-                             " -passin pass:1357");
-        EXPECT_EQ(key.status, 0) << key.output;
-        EXPECT_EQ(key.output.size(), 8u) << key.output;
-        return judge::keyHex(key.output);
-    }
-
-    // openssl's DES-CBC with the key block as key and initial vector.
+    std::string bidKeyHex(const fs::path& keyFile) { return bidtest::bidKeyHex(keyFile, tokenDir, "1357", dir.path()); }
     static bool decrypt(const std::string& keyHex, const fs::path& in, const fs::path& out)
     {
-        return run("openssl enc -d -des-cbc -provider legacy -provider default -K " + keyHex + " -iv " + keyHex +
-                   " -in " + quote(in) + " -out " + quote(out))
-                   .status == 0;
+        return desDecrypt(keyHex, in, out);
     }
 
     testsupport::TempDir dir;

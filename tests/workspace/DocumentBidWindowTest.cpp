@@ -1,0 +1,368 @@
+// The document mode's bid encryption from the main window, offscreen, against vessoly-sim's
+// demo project with a software CA token: the offer saved through the price page, the offer
+// PDFs and the part documents sealed in the window's viewer, the encryption command, the
+// bid file judged by outside tools only, the undo and a second run.
+#include "BidFixture.h"
+#include "MainFrmFixture.h"
+#include "platform/browser.h"
+#include "platform/codec.h"
+#include "seal/HRPTFrm.h"
+#include "workspace/BidFolders.h"
+#include "workspace/TreeFiles.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QToolButton>
+#include <nlohmann/json.hpp>
+
+namespace fs = std::filesystem;
+using bidtest::md5sum;
+using softcatest::quote;
+using softcatest::run;
+using testsupport::readFile;
+using testsupport::writeFile;
+using namespace std::chrono_literals;
+
+namespace {
+
+const char* const kGuide = "请先导入投标文件PDF，\r再逐项标记评审点的起止位置，最后填写并保存报价。";
+const char* const kConfirm = "请确定投标文件是否已盖章。选择“确定”则加密，选择“取消”则不加密！";
+const char* const kSuccess =
+    "加密成功，请登录东海市政府采购电子交易平台进行投标文件上传，投标文件位于您设置的导出文件夹位置内（后缀为.标书的文件）！";
+
+// Hands every box to the test's scripted answerer and notes what the window shows meanwhile.
+class WatchingAnswerer : public platform::MessageAnswerer {
+public:
+    WatchingAnswerer(testsupport::ScriptedDialogs& to, TMainFrm& w) : to_(to), w_(&w) {}
+    platform::Reply answer(const platform::MessageRequest& request) override
+    {
+        if (w_) seen.push_back({request.text, w_->ToolBar1->isEnabled(), w_->statusBar()->currentMessage().toStdString()});
+        return to_.answer(request);
+    }
+    // The window goes; later boxes are only handed on.
+    void detach() { w_ = nullptr; }
+    struct Seen {
+        std::string text;
+        bool commandsEnabled;
+        std::string step;
+    };
+    std::vector<Seen> seen;
+
+private:
+    testsupport::ScriptedDialogs& to_;
+    TMainFrm* w_;
+};
+
+class DocumentBidWindow : public wstest::MainFrmTest {
+protected:
+    void SetUp() override
+    {
+        MainFrmTest::SetUp();
+        tokenDir = softcatest::makeToken(program.path(), "HRPT", "1357");
+        softca::setTokenFolderForTesting(tokenDir);
+        softca::setPinPrompt([](const std::string&) { return std::optional<std::string>("1357"); });
+        dm->OrgName = "东海信达科技有限公司";
+        dm->TotalSize = 200;
+        dm->SingleSize = 50;
+        dm->SubSize = 1;
+        dm->MacAddress = "00-16-3E-01-02-03";
+        dm->CpuId = "BFEBFBFF000906EA";
+        dm->EncryptModeSetting = "0";
+        // The client random number the login leaves behind.
+        writeFile(program / "random.ini", platform::utf8ToCp936("42-2024年01月01日 00时00分00秒\r\n"));
+        fs::create_directories(exportDir());
+    }
+    void TearDown() override
+    {
+        if (watch) watch->detach();
+        softca::setPinPrompt(nullptr);
+        MainFrmTest::TearDown();
+    }
+    fs::path exportDir() const { return store.path() / "export"; }
+    // The window on the demo's document-mode project, its export folder chosen in advance.
+    TMainFrm& openDemoProject()
+    {
+        demo();
+        storeFolderSet();
+        TMainFrm& f = open();
+        f.ExportFolderChooser = [this] { return exportDir(); };
+        click(0);
+        dialogs->expect(kGuide);
+        f.lvDblClick();
+        return f;
+    }
+
+    static TreeNode* byId(TMainFrm& f, const std::string& requestId)
+    {
+        for (const auto& n : f.tv->Nodes.topNodes())
+            if (n->data.requestId == requestId) return n.get();
+        return nullptr;
+    }
+    QAction* sealAction() { return frm->HRPTFrm.data()->findChild<QAction*>("10"); }
+    // Seals a PDF with the token through the window's viewer.
+    void sealInViewer(const fs::path& pdf)
+    {
+        frm->HRPTFrm.data()->OpenDocument(pdf.string());
+        ASSERT_TRUE(sealAction()->isEnabled()) << pdf;
+        sealAction()->trigger();
+        ASSERT_TRUE(frm->HRPTFrm.data()->DocumentHasSignatures()) << pdf;
+        frm->HRPTFrm.data()->CloseDocument();
+        frm->HRPTFrm.data()->SetFileName("");
+    }
+    std::string script(const std::string& text)
+    {
+        const platform::ScriptResult r = frm->WebBrowser2->runScriptAndWait(text, 10s);
+        EXPECT_TRUE(r.ok()) << text;
+        return r.text;
+    }
+
+    fs::path tokenDir;
+    std::shared_ptr<WatchingAnswerer> watch;
+};
+
+}  // namespace
+
+TEST_F(DocumentBidWindow, TheEncryptionCommandMakesABidFileTheOutsideToolsOpen)
+{
+    TMainFrm& f = openDemoProject();
+    ASSERT_EQ(f.pc->currentIndex(), 1);
+    ASSERT_EQ(f.CaType, "HRPT");
+    ASSERT_FALSE(f.HRPTFrm.isNull());
+    ASSERT_TRUE(f.WebBrowser2->waitForLoad(60s));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.PricePageLoaded == "1"; }, 20000));
+    const std::string priceId = "99";
+    ASSERT_NE(byId(f, priceId), nullptr);
+
+    // The offer: a price entered in the page, saved, then the offer PDFs built and their seal
+    // nodes put up.
+    TreeNode* priceNode = byId(f, priceId);
+    f.tv->setCurrentItem(f.tv->ItemOf(priceNode));
+    script("document.querySelectorAll('input[data-row]').forEach(function (e) { e.value = '100.00'; "
+           "e.dispatchEvent(new Event('input')); }); 1");
+    dialogs->expect("保存成功");
+    f.PricesaveClick();
+    ASSERT_EQ(f.PriceSaved, 1);
+    ASSERT_EQ(dialogs->pending(), 0u);
+    f.PriceSealClick();
+    ASSERT_EQ(dialogs->pending(), 0u);
+    ASSERT_NE(byId(f, "101"), nullptr);
+    const fs::path summaryPdf = dm->ProjectFolder / "price_tbylb.pdf";
+    const fs::path itemisedPdf = dm->ProjectFolder / "price_fxbjb.pdf";
+    ASSERT_TRUE(fs::exists(itemisedPdf));
+
+    // Documents and marks. The import and mark handlers of the document mode are not in this
+    // window yet: the nodes get what those handlers give them, through the tree model: a part
+    // its imported document, a requirement its mark string, the price node its offer file,
+    // a seal node its offer PDF.
+    std::vector<fs::path> sealed;
+    int part = 0;
+    for (const auto& top : f.tv->Nodes.topNodes()) {
+        TreeNode& n = *top;
+        if (n.selectedIndex == 4 || n.selectedIndex == 5) {
+            n.data.bookMark = f.ProjectFile(".price").string();
+        } else if (n.data.requestId == "100") {
+            n.data.bookMark = summaryPdf.string();
+        } else if (n.data.requestId == "101") {
+            n.data.bookMark = itemisedPdf.string();
+        } else {
+            const fs::path doc = dm->ProjectFolder / ("第" + std::to_string(++part) + "册.pdf");
+            writeFile(doc, softcatest::makePdf(3));
+            // The first document carries 2.5 MB of noise, so that the archive has three 1 MB parts.
+            if (part == 1) {
+                writeFile(store.path() / "noise.bin", judge::randomBytes(2500000, 7));
+                ASSERT_EQ(run("qpdf " + quote(doc) + " --add-attachment " + quote(store.path() / "noise.bin") +
+                              " -- " + quote(store.path() / "big.pdf") + " && mv " + quote(store.path() / "big.pdf") +
+                              " " + quote(doc))
+                              .status,
+                          0);
+            }
+            n.data.bookMark = doc.string();
+            sealed.push_back(doc);
+        }
+        int page = 0;
+        std::function<void(TreeNode&)> markChildren = [&](TreeNode& parent) {
+            for (const auto& c : parent.children()) {
+                ++page;
+                c->data.bookMark = std::to_string(page % 3 + 1) + "*" + std::to_string(page % 3 + 1) + "*";
+                markChildren(*c);
+            }
+        };
+        markChildren(n);
+    }
+    ASSERT_GE(part, 1);
+    f.SaveTreeFile();
+    // Every document sealed with the token in the window's viewer, the offer PDFs too.
+    if (byId(f, "100")) sealed.push_back(summaryPdf);
+    sealed.push_back(itemisedPdf);
+    for (const fs::path& pdf : sealed) sealInViewer(pdf);
+
+    // The encryption command of the document tool bar; the commands wait while it runs.
+    watch = std::make_shared<WatchingAnswerer>(*dialogs, f);
+    platform::setMessageAnswerer(watch);
+    dialogs->expect(kConfirm, platform::Reply::Ok);
+    dialogs->expect(kSuccess);
+    f.RightButton1->click();
+    ASSERT_EQ(dialogs->pending(), 0u);
+    ASSERT_EQ(watch->seen.size(), 2u);
+    EXPECT_FALSE(watch->seen[0].commandsEnabled);
+    EXPECT_FALSE(watch->seen[1].commandsEnabled);
+    EXPECT_FALSE(watch->seen[1].step.empty());
+    EXPECT_TRUE(f.ToolBar1->isEnabled());
+
+    // The encrypted state.
+    EXPECT_TRUE(f.IsBidEncrypted());
+    EXPECT_EQ(f.tv->Nodes.Tag, 3);
+    EXPECT_TRUE(f.imgEncrypt->isVisibleTo(&f));
+    EXPECT_EQ(dm->EncryptedFlag(), "1");
+    EXPECT_FALSE(f.Pricesave->isEnabled());
+    EXPECT_FALSE(f.PriceSeal->isEnabled());
+    EXPECT_FALSE(f.ListView1->isEnabled());
+    EXPECT_EQ(f.RightButton1->palette().color(QPalette::Button), TMainFrm::clInfoBk());
+    RequestTree kept;
+    EXPECT_EQ(ReadTreeFile(f.ProjectFile(".tree"), TreeFileKind::Document, kept, true).state, 3);
+    EXPECT_FALSE(f.BidFileHash.empty());
+
+    // The bid file and the backup bid file in the export folder.
+    const fs::path result = exportDir() / (dm->ProjectTitle + dm->OrgName);
+    fs::path bidFile, backupFile;
+    for (const auto& e : fs::directory_iterator(result)) {
+        const std::string name = e.path().filename().string();
+        if (name.ends_with(".标书")) bidFile = e.path();
+        if (name.ends_with(".备用标书")) backupFile = e.path();
+    }
+    ASSERT_FALSE(bidFile.empty());
+    ASSERT_FALSE(backupFile.empty());
+    EXPECT_EQ(bidFile.stem(), backupFile.stem());
+    for (const fs::path& pdf : sealed) EXPECT_TRUE(fs::exists(result / pdf.filename())) << pdf;
+    for (const fs::path& f2 : {bidFile, backupFile}) {
+        EXPECT_EQ(run("unzip -tq " + quote(f2)).status, 0) << f2;
+        EXPECT_EQ(run("7zz t " + quote(f2) + " </dev/null").status, 0) << f2;
+    }
+    const fs::path scratch = store.path() / "judge";
+    const fs::path bid = scratch / "bid", plain = scratch / "plain";
+    fs::create_directories(scratch);
+    ASSERT_EQ(run("unzip -q " + quote(bidFile) + " -d " + quote(bid)).status, 0);
+    ASSERT_EQ(run("unzip -q " + quote(backupFile) + " -d " + quote(plain)).status, 0);
+
+    // The bid key for the holder's certificate; every encrypted file back to its plain one.
+    const std::string k = bidtest::bidKeyHex(bid / "keyt.txt", tokenDir, "1357", scratch);
+    const auto manifest = nlohmann::json::parse(platform::cp936ToUtf8(readFile(bid / "keyinfo.ini")));
+    const auto& files = manifest["files"];
+    const auto& volumes = files["bidfile"]["volumes"];
+    ASSERT_EQ(volumes.size(), 3u);
+    EXPECT_TRUE(fs::exists(bid / "bid.zfc"));
+    std::vector<std::pair<std::string, std::string>> pairs = {{"加密.标书文件", "bid.zip"}, {"offer.Encrypt", "offer.txt"}};
+    for (size_t i = 1; i < volumes.size(); ++i) {
+        const std::string two = (i < 10 ? "0" : "") + std::to_string(i);
+        pairs.push_back({"加密.标书文件." + two, "bid.z" + two});
+    }
+    for (const auto& [enc, clear] : pairs) {
+        ASSERT_TRUE(bidtest::desDecrypt(k, bid / enc, scratch / "out.bin")) << enc;
+        EXPECT_EQ(readFile(scratch / "out.bin"), readFile(plain / clear)) << enc;
+    }
+    EXPECT_EQ(readFile(plain / "offer.txt"), readFile(f.ProjectFile(".price")));
+    ASSERT_TRUE(bidtest::desDecrypt(k, bid / "keyinfo.Encrypt", scratch / "keyinfo.txt"));
+    EXPECT_EQ(readFile(scratch / "keyinfo.txt"), readFile(bid / "keyinfo.ini"));
+
+    // Every hash of both manifests is what md5sum says.
+    EXPECT_EQ(files["originalBidfileHash"], md5sum(backupFile));
+    EXPECT_EQ(files["bidfile"]["hash"], md5sum(bid / "加密.标书文件"));
+    EXPECT_EQ(files["bidfile"]["hash"], f.BidFileHash);
+    for (const auto& v : volumes) EXPECT_EQ(v["hash"], md5sum(bid / v["filename"].get<std::string>())) << v.dump();
+    const auto plainManifest = nlohmann::json::parse(platform::cp936ToUtf8(readFile(plain / "keyinfo.ini")));
+    ASSERT_EQ(plainManifest["files"]["bidfile"]["volumes"].size(), volumes.size());
+    for (const auto& v : plainManifest["files"]["bidfile"]["volumes"])
+        EXPECT_EQ(v["hash"], md5sum(plain / v["filename"].get<std::string>())) << v.dump();
+    EXPECT_EQ(readFile(bid / "unencrypt_bs_md5.ini"), md5sum(backupFile) + "\r\n");
+
+    // The parts read together: the sealed documents, still validly sealed, and the bookmark file.
+    const fs::path parts = scratch / "parts";
+    fs::create_directories(parts);
+    fs::copy_file(plain / "bid.zip", parts / "bid.zip");
+    for (size_t i = 1; i < volumes.size(); ++i) {
+        const std::string name = "bid.z" + std::string(i < 10 ? "0" : "") + std::to_string(i);
+        fs::copy_file(plain / name, parts / name);
+    }
+    ASSERT_EQ(run("cd " + quote(parts) + " && 7zz x -y -odocs bid.zip </dev/null").status, 0);
+    for (const fs::path& pdf : sealed) {
+        const fs::path unpacked = parts / "docs" / platform::utf8ToCp936(pdf.filename().string());
+        EXPECT_EQ(readFile(unpacked), readFile(pdf)) << pdf;
+        EXPECT_EQ(softcatest::pdfsigVerdicts(unpacked), std::vector<bool>({true})) << pdf;
+    }
+    const auto bookmark = nlohmann::json::parse(platform::cp936ToUtf8(readFile(parts / "docs" / "bookmark.ini")));
+    size_t marks = 0;
+    f.tv->Nodes.forEach([&](TreeNode& n) { marks += n.parent() ? 1 : 0; });
+    EXPECT_EQ(bookmark["bookmark"].size(), marks);
+
+    // A second run is refused while the bid is encrypted.
+    dialogs->expect("此项目已经加密，请先撤销加密（撤销加密方法：右击红色已加密图标，点击撤销加密即可）!");
+    f.RightButton1->click();
+    ASSERT_EQ(dialogs->pending(), 0u);
+
+    // The undo: the working folders go, the tree is answered again; the export stays.
+    f.N2->trigger();
+    EXPECT_FALSE(f.IsBidEncrypted());
+    EXPECT_EQ(f.tv->Nodes.Tag, 1);
+    EXPECT_EQ(dm->EncryptedFlag(), "0");
+    EXPECT_FALSE(f.imgEncrypt->isVisibleTo(&f));
+    for (const char* folder : {"des", "undes", "unzipdes", "unzipundes", "标书目录"})
+        EXPECT_FALSE(fs::exists(dm->ProjectFolder / folder)) << folder;
+    EXPECT_EQ(ReadTreeFile(f.ProjectFile(".tree"), TreeFileKind::Document, kept, true).state, 1);
+    EXPECT_TRUE(fs::exists(bidFile));
+
+    // A second run, this time saving the offer from the page first (a package id with "_").
+    f.UnderscorePackageFlag = "1";
+    watch->seen.clear();
+    dialogs->expect(kConfirm, platform::Reply::Ok);
+    dialogs->expect("保存成功");
+    dialogs->expect(kSuccess);
+    f.RightButton1->click();
+    ASSERT_EQ(dialogs->pending(), 0u);
+    ASSERT_EQ(watch->seen.size(), 3u);
+    EXPECT_FALSE(watch->seen[1].commandsEnabled);  // the offer saved while the run waits
+    EXPECT_FALSE(watch->seen[1].step.empty());
+    EXPECT_TRUE(f.IsBidEncrypted());
+    EXPECT_EQ(ReadTreeFile(f.ProjectFile(".tree"), TreeFileKind::Document, kept, true).state, 3);
+    size_t bids = 0;
+    for (const auto& e : fs::directory_iterator(result)) {
+        if (e.path().filename().string().ends_with(".标书")) {
+            ++bids;
+            EXPECT_EQ(run("unzip -tq " + quote(e.path())).status, 0) << e.path();
+        }
+    }
+    EXPECT_GE(bids, 1u);
+}
+
+TEST_F(DocumentBidWindow, TheCommandOffTheWorkingPageOrCancelledChangesNothing)
+{
+    TMainFrm& f = openDemoProject();
+    ASSERT_EQ(f.pc->currentIndex(), 1);
+
+    // Cancel in the question: no working folder, no export, the answered state stays.
+    dialogs->expect(kConfirm, platform::Reply::Cancel);
+    f.RightButton1->click();
+    ASSERT_EQ(dialogs->pending(), 0u);
+    EXPECT_FALSE(fs::exists(dm->ProjectFolder / "des"));
+    EXPECT_TRUE(fs::is_empty(exportDir()));
+    EXPECT_EQ(f.tv->Nodes.Tag, 1);
+    EXPECT_TRUE(f.ToolBar1->isEnabled());
+
+    // The parts have no documents yet: the first one is named.
+    ASSERT_EQ(f.tv->Nodes.topNodes().front()->caption, "资格性审查");
+    dialogs->expect(kConfirm, platform::Reply::Ok);
+    dialogs->expect("“资格性审查”空白！请补充完整后重新加密！");
+    f.RightButton1->click();
+    ASSERT_EQ(dialogs->pending(), 0u);
+    EXPECT_FALSE(f.IsBidEncrypted());
+
+    // The saas tool bar's command does the same in the document mode; off the working page it
+    // is refused.
+    f.showPage(0);
+    dialogs->expect("请到具体项目标书应答界面进行加密!");
+    f.fcShapeBtn9->setEnabled(true);
+    f.fcShapeBtn9->click();
+    ASSERT_EQ(dialogs->pending(), 0u);
+}
