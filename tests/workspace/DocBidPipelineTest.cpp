@@ -198,3 +198,23 @@ TEST_F(DocBid, DocumentsOverTheTotalSizeAreRefused)
     EXPECT_FALSE(EncryptBid(in, host, frames).success);
     EXPECT_EQ(host.messages, std::vector<std::string>({"标书文件过大，超过限定大小1M，加密失败！"}));
 }
+
+TEST_F(DocBid, AnEmptyEvaluationListNeedsNoMarks)
+{
+    // Only top nodes: the tree check and the bookmark check pass with the project's flag.
+    DocBidInput in = input(0);
+    in.tree[0].children.clear();
+    EXPECT_FALSE(EncryptBid(in, host, frames).success);
+    EXPECT_EQ(host.messages, std::vector<std::string>({"应答项目树结构异常，请联系管理员！"}));
+
+    host.messages.clear();
+    in.noEvaluationFlag = "1";
+    const BidResult result = EncryptBid(in, host, frames);
+    ASSERT_TRUE(result.success) << (host.messages.empty() ? "" : host.messages.back());
+    const fs::path bid = dir / "j-bid";
+    ASSERT_EQ(run("unzip -q " + quote(result.bidFile) + " -d " + quote(bid)).status, 0);
+    const auto manifest = nlohmann::json::parse(platform::cp936ToUtf8(readFile(bid / "keyinfo.ini")));
+    EXPECT_EQ(manifest["files"]["bidfile"]["volumes"].size(), 1u);
+    const auto bookmark = nlohmann::json::parse(platform::cp936ToUtf8(readFile(in.bookmarkFile)));
+    EXPECT_TRUE(bookmark["bookmark"].empty());
+}
