@@ -40,7 +40,7 @@ void ensureWidgetApplication()
 }
 
 // A one-page PDF with a line of text, for the offer document.
-std::string smallPdf()
+std::string onePagePdf()
 {
     const std::string content = "BT /F1 12 Tf 72 770 Td (offer) Tj ET";
     const std::vector<std::string> objects = {
@@ -228,7 +228,7 @@ int docBid(const Args& a)
         in.tree.push_back(part);
     }
     const fs::path offer = session.work / "price_fxbjb.pdf";
-    platform::writeFileAtomic(offer, smallPdf());
+    platform::writeFileAtomic(offer, onePagePdf());
     in.tree.push_back({"报价部分", "99", "price", 4, {}});
     in.tree.push_back({"分项报价表", "100", session.sealedCopy(offer, pin).string(), 11, {}});
 
