@@ -4,6 +4,8 @@
 #include "pdf/TtfData.h"
 #include "platform/fonts/fonts.h"
 
+#include "fuzz_scratch.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <exception>
@@ -13,30 +15,12 @@
 
 #include <unistd.h>
 
-namespace {
-// A folder of this process, removed when the run ends.
-struct Scratch {
-    std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("font-fuzz-" + std::to_string(getpid()));
-    Scratch() { std::filesystem::create_directories(dir); }
-    ~Scratch()
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
-    }
-};
-const std::filesystem::path& scratchFolder()
-{
-    static const Scratch scratch;
-    return scratch.dir;
-}
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     // Every input gets a file of its own: faces may be kept by file.
     static unsigned long counter = 0;
-    const auto file = scratchFolder() / ("f" + std::to_string(counter++) + ".ttf");
+    const auto file = fuzzScratchFolder("font-fuzz-") / ("f" + std::to_string(counter++) + ".ttf");
     {
         std::ofstream out(file, std::ios::binary);
         out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));

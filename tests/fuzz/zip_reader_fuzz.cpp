@@ -3,6 +3,8 @@
 // entries into a scratch folder.
 #include "zip/ZipUnpacker.h"
 
+#include "fuzz_scratch.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <exception>
@@ -12,29 +14,11 @@
 
 #include <unistd.h>
 
-namespace {
-// A folder of this process, removed when the run ends.
-struct Scratch {
-    std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("zip-fuzz-" + std::to_string(getpid()));
-    Scratch() { std::filesystem::create_directories(dir); }
-    ~Scratch()
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
-    }
-};
-const std::filesystem::path& scratchFolder()
-{
-    static const Scratch scratch;
-    return scratch.dir;
-}
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const auto archive = scratchFolder() / "in.zip";
-    const auto target = scratchFolder() / "out";
+    const auto archive = fuzzScratchFolder("zip-fuzz-") / "in.zip";
+    const auto target = fuzzScratchFolder("zip-fuzz-") / "out";
     {
         std::ofstream out(archive, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
