@@ -429,3 +429,85 @@ TEST_F(DocumentMarksWindow, AFileNameWithAQuoteSurvivesTheFileList)
     EXPECT_EQ(f.ListView1->topLevelItem(1)->data(0, Qt::UserRole + 2).toString().toStdString(),
               md5sum(in("商务\"册\".pdf")));
 }
+
+TEST_F(DocumentMarksWindow, AClickOnAMarkGoesThereAndTheListStyleSwitches)
+{
+    TMainFrm& f = openDemo();
+    writeFile(in("资格.pdf"), softcatest::makePdf(9));
+    select("资格性审查");
+    importFile(in("资格.pdf"));
+    assign(1);
+    select("营业执照");
+    mark("2", "5");
+    mark("7", "9");
+    f.lvPages->setCurrentItem(f.lvPages->topLevelItem(2));
+    f.lvPagesClick();
+    std::string position;
+    int page = 0;
+    ASSERT_TRUE(f.HRPTFrm->GetCurrentPosition(position, page));
+    EXPECT_EQ(position, "7");
+    EXPECT_EQ(f.lvPagesStyle, TMainFrm::ListStyle::SmallIcon);
+    f.Button2->click();
+    EXPECT_EQ(f.lvPagesStyle, TMainFrm::ListStyle::List);
+    f.Button2->click();
+    EXPECT_EQ(f.lvPagesStyle, TMainFrm::ListStyle::SmallIcon);
+}
+
+// The seal nodes of the offer PDFs: the HRPT viewer shows the PDF with the watermark, once,
+// and again after the PDF was rebuilt; a failed watermark closes the document.
+TEST_F(DocumentMarksWindow, OfferPdfSealNodes)
+{
+    TMainFrm& f = openDemo();
+    const fs::path summary = dm->ProjectFolder / "price_tbylb.pdf";
+    writeFile(summary, softcatest::makePdf(1));
+    const std::string plain = readFile(summary);
+    TreeNode* n = f.AddRequestNode("S1", "投标报价表盖章", nullptr, "投标报价表盖章", "0");
+    n->setImage(6);
+    f.tv->Rebuild();
+    select("投标报价表盖章");
+    EXPECT_EQ(n->data.bookMark, summary.string());
+    EXPECT_EQ(f.HRPTFrm->GetFileName(), summary.string());
+    EXPECT_FALSE(f.ListView1->isEnabled());
+    const std::string marked = readFile(summary);
+    EXPECT_NE(marked, plain);
+    EXPECT_EQ(run("qpdf --check " + quote(summary)).status, 0);
+    RequestTree kept;
+    ASSERT_EQ(ReadTreeFile(f.ProjectFile(".tree"), TreeFileKind::Document, kept, true).status, TreeFileRead::Ok);
+    EXPECT_EQ(kept.topNodes().back()->data.bookMark, summary.string());
+
+    // Shown again: no second watermark.
+    select("资格性审查");
+    select("投标报价表盖章");
+    EXPECT_EQ(readFile(summary), marked);
+
+    // A rebuilt PDF gets its watermark again; a failing one is closed with the message.
+    writeFile(summary, plain);
+    f.RebuildSummaryPdf = 1;
+    dm->OrgName.clear();
+    select("资格性审查");
+    dialogs->expect("添加水印失败！导入文件失败");
+    select("投标报价表盖章");
+    EXPECT_EQ(f.HRPTFrm->GetFileName(), "");
+    EXPECT_EQ(f.RebuildSummaryPdf, 1);
+    dm->OrgName = "东海信达科技有限公司";
+    select("资格性审查");
+    select("投标报价表盖章");
+    EXPECT_EQ(f.RebuildSummaryPdf, 0);
+    EXPECT_EQ(f.HRPTFrm->GetFileName(), summary.string());
+    EXPECT_NE(readFile(summary), plain);
+    EXPECT_EQ(dialogs->pending(), 0u);
+}
+
+// Other vendors take the offer PDF as it is.
+TEST_F(DocumentMarksWindow, OfferPdfSealNodesOfAnotherVendor)
+{
+    TMainFrm& f = openDemo("FJCA");
+    const fs::path itemized = dm->ProjectFolder / "price_fxbjb.pdf";
+    writeFile(itemized, softcatest::makePdf(1));
+    TreeNode* n = f.AddRequestNode("S2", "投标分项报价表盖章", nullptr, "投标分项报价表盖章", "0");
+    n->setImage(8);
+    f.tv->Rebuild();
+    select("投标分项报价表盖章");
+    EXPECT_EQ(n->data.bookMark, itemized.string());
+    EXPECT_EQ(f.FJCAFrm->GetFileName(), itemized.string());
+}
