@@ -427,6 +427,9 @@ private:
     void goToSealPosition(const std::string& position);
     void setSealTools(bool encrypted);
     std::vector<std::string> markRows() const;
+    // Fills a mark list: a row per position, alternately with the start and the end caption.
+    void fillMarkList(QTreeWidget* list, const std::string& markString, const char* startCaption,
+                      const char* endCaption);
     void resetMarkButtons();
     // Prepares an offer-PDF seal node; false when its watermark failed.
     bool prepareOfferSealNode(TreeNode& node);

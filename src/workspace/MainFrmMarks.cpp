@@ -166,20 +166,26 @@ void TMainFrm::setSealTools(bool encrypted)
 
 // --- the mark list --------------------------------------------------------------------------
 
-void TMainFrm::ShowMarkPositions(const std::string& markString)
+void TMainFrm::fillMarkList(QTreeWidget* list, const std::string& markString, const char* startCaption,
+                            const char* endCaption)
 {
-    lvPages->clear();
+    list->clear();
     const auto rows = saas::MarkRows(markString);
     for (size_t i = 0; i < rows.size(); ++i) {
-        auto* item = new QTreeWidgetItem(lvPages);
-        item->setText(0, QString::fromStdString((i % 2 == 0 ? "开始位置：" : "结束位置：") + rows[i]));
+        auto* item = new QTreeWidgetItem(list);
+        item->setText(0, QString::fromStdString((i % 2 == 0 ? startCaption : endCaption) + rows[i]));
         item->setData(0, Qt::UserRole, QString::fromStdString(rows[i]));
     }
 }
 
+void TMainFrm::ShowMarkPositions(const std::string& markString)
+{
+    fillMarkList(lvPages, markString, "开始位置：", "结束位置：");
+}
+
 void TMainFrm::ShowMarkPages(const std::string& markString)
 {
-    showReviewMarks(markString);
+    fillMarkList(lvPagespsx, markString, "开始页码：", "结束页码：");
 }
 
 std::vector<std::string> TMainFrm::markRows() const

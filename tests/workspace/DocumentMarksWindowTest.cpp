@@ -72,6 +72,14 @@ protected:
         frm->ListView1->setCurrentItem(frm->ListView1->topLevelItem(entry));
         frm->ListView1Click();
     }
+    // The first part gets an imported document of the pages.
+    void partWithDocument(int pages)
+    {
+        writeFile(in("资格.pdf"), softcatest::makePdf(pages));
+        select("资格性审查");
+        importFile(in("资格.pdf"));
+        assign(1);
+    }
     void mark(const std::string& from, const std::string& to)
     {
         frm->HRPTFrm->GoToPosition(from);
@@ -186,10 +194,7 @@ TEST_F(DocumentMarksWindow, ImportAssignMarkAndOpenAgain)
 TEST_F(DocumentMarksWindow, MarkTable)
 {
     TMainFrm& f = openDemo();
-    writeFile(in("资格.pdf"), softcatest::makePdf(16));
-    select("资格性审查");
-    importFile(in("资格.pdf"));
-    assign(1);
+    partWithDocument(16);
     TreeNode* req = node("营业执照");
     auto showMarks = [&](const std::string& marks) {
         req->data.bookMark = marks;
@@ -250,10 +255,7 @@ TEST_F(DocumentMarksWindow, MarkTable)
 TEST_F(DocumentMarksWindow, AnEncryptedBidRefusesMarks)
 {
     TMainFrm& f = openDemo();
-    writeFile(in("资格.pdf"), softcatest::makePdf(4));
-    select("资格性审查");
-    importFile(in("资格.pdf"));
-    assign(1);
+    partWithDocument(4);
     node("营业执照")->data.bookMark = "1*2*";
     dm->SetEncryptedFlag("1");
     select("营业执照");
@@ -433,10 +435,7 @@ TEST_F(DocumentMarksWindow, AFileNameWithAQuoteSurvivesTheFileList)
 TEST_F(DocumentMarksWindow, AClickOnAMarkGoesThereAndTheListStyleSwitches)
 {
     TMainFrm& f = openDemo();
-    writeFile(in("资格.pdf"), softcatest::makePdf(9));
-    select("资格性审查");
-    importFile(in("资格.pdf"));
-    assign(1);
+    partWithDocument(9);
     select("营业执照");
     mark("2", "5");
     mark("7", "9");
