@@ -324,6 +324,8 @@ bool TMainFrm::prepareOfferSealNode(TreeNode& n)
     openSealDocument(n.data.bookMark);
     if (HRPTFrm->AddWatermark(WatermarkText, DM->OrgName) != 1) {
         CloseSealDocument(HRPTFrm.data());
+        // Kept, the path would show the PDF without its watermark at the next choice.
+        n.data.bookMark.clear();
         platform::showMessage("添加水印失败！导入文件失败");
         return false;
     }

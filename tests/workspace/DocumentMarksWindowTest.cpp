@@ -488,11 +488,35 @@ TEST_F(DocumentMarksWindow, OfferPdfSealNodes)
     select("投标报价表盖章");
     EXPECT_EQ(f.HRPTFrm->GetFileName(), "");
     EXPECT_EQ(f.RebuildSummaryPdf, 1);
+    EXPECT_EQ(n->data.bookMark, "");  // tried again at the next choice
     dm->OrgName = "东海信达科技有限公司";
     select("资格性审查");
     select("投标报价表盖章");
     EXPECT_EQ(f.RebuildSummaryPdf, 0);
     EXPECT_EQ(f.HRPTFrm->GetFileName(), summary.string());
+    EXPECT_NE(readFile(summary), plain);
+    EXPECT_EQ(dialogs->pending(), 0u);
+}
+
+// A first watermark that fails leaves the node without its PDF, so that the next choice tries
+// again instead of showing the PDF without the watermark.
+TEST_F(DocumentMarksWindow, AFailedFirstWatermarkIsTriedAgain)
+{
+    TMainFrm& f = openDemo();
+    const fs::path summary = dm->ProjectFolder / "price_tbylb.pdf";
+    writeFile(summary, softcatest::makePdf(1));
+    const std::string plain = readFile(summary);
+    TreeNode* n = f.AddRequestNode("S1", "投标报价表盖章", nullptr, "投标报价表盖章", "0");
+    n->setImage(6);
+    f.tv->Rebuild();
+    dm->OrgName.clear();
+    dialogs->expect("添加水印失败！导入文件失败");
+    select("投标报价表盖章");
+    EXPECT_EQ(n->data.bookMark, "");
+    dm->OrgName = "东海信达科技有限公司";
+    select("资格性审查");
+    select("投标报价表盖章");
+    EXPECT_EQ(n->data.bookMark, summary.string());
     EXPECT_NE(readFile(summary), plain);
     EXPECT_EQ(dialogs->pending(), 0u);
 }
