@@ -6,6 +6,7 @@
 #include "platform/browser.h"
 #include "seal/FJCAFrm.h"
 #include "seal/HRPTFrm.h"
+#include "seal/KTCAFrm.h"
 #include "workspace/DocumentMode.h"
 #include "workspace/TreeFiles.h"
 
@@ -533,4 +534,31 @@ TEST_F(DocumentMarksWindow, OfferPdfSealNodesOfAnotherVendor)
     select("投标分项报价表盖章");
     EXPECT_EQ(n->data.bookMark, itemized.string());
     EXPECT_EQ(f.FJCAFrm->GetFileName(), itemized.string());
+}
+
+// The KT viewer counts the place on a page from its bottom: a pair down one page has the
+// larger start text and is taken; the other way round is refused.
+TEST_F(DocumentMarksWindow, TheKtViewersReversedOrderOnOnePage)
+{
+    TMainFrm& f = openDemo("FJCA_KT");
+    ASSERT_FALSE(f.KTCAFrm.isNull());
+    partWithDocument(3);
+    select("营业执照");
+    ASSERT_TRUE(f.BitBtn3->isVisibleTo(&f));
+    auto markKt = [&](const std::string& from, const std::string& to) {
+        f.KTCAFrm->GoToPosition(from);
+        f.BitBtn3Click();
+        f.KTCAFrm->GoToPosition(to);
+        f.BitBtn1Click();
+    };
+    markKt("1,0070000", "1,0010000");
+    ASSERT_EQ(markRows().size(), 2u);
+    EXPECT_EQ(markRows()[0], "开始位置：" + f.StartPosition);
+    EXPECT_EQ(f.StartPositionNo, f.EndPositionNo);
+    EXPECT_GT(f.StartPosition, f.EndPosition);
+    dialogs->expect("结束位置应大于开始位置！");
+    markKt("1,0010000", "1,0070000");
+    markKt("1,0030000", "2,0070000");  // on to the next page
+    EXPECT_EQ(markRows().size(), 4u);
+    EXPECT_EQ(dialogs->pending(), 0u);
 }
