@@ -81,6 +81,16 @@ protected:
         importFile(in("资格.pdf"));
         assign(1);
     }
+    // Imports A.pdf and B.pdf; the first part gets A.pdf.
+    void twoDocumentsFirstOnFirstPart()
+    {
+        writeFile(in("A.pdf"), softcatest::makePdf(3));
+        writeFile(in("B.pdf"), softcatest::makePdf(2));
+        select("资格性审查");
+        importFile(in("A.pdf"));
+        importFile(in("B.pdf"));
+        assign(1);
+    }
     void mark(const std::string& from, const std::string& to)
     {
         frm->HRPTFrm->GoToPosition(from);
@@ -325,12 +335,7 @@ TEST_F(DocumentMarksWindow, ImportLimits)
 TEST_F(DocumentMarksWindow, RemovalResetsEveryPartUsingTheFile)
 {
     TMainFrm& f = openDemo();
-    writeFile(in("A.pdf"), softcatest::makePdf(3));
-    writeFile(in("B.pdf"), softcatest::makePdf(2));
-    select("资格性审查");
-    importFile(in("A.pdf"));
-    importFile(in("B.pdf"));
-    assign(1);
+    twoDocumentsFirstOnFirstPart();
     select("技术部分");
     assign(1);
     select("商务部分");
@@ -375,12 +380,7 @@ TEST_F(DocumentMarksWindow, RemovalResetsEveryPartUsingTheFile)
 TEST_F(DocumentMarksWindow, AssignmentToAPartClearsItsMarksFromARequirementKeepsThem)
 {
     TMainFrm& f = openDemo();
-    writeFile(in("A.pdf"), softcatest::makePdf(3));
-    writeFile(in("B.pdf"), softcatest::makePdf(2));
-    select("资格性审查");
-    importFile(in("A.pdf"));
-    importFile(in("B.pdf"));
-    assign(1);
+    twoDocumentsFirstOnFirstPart();
     select("营业执照");
     mark("1", "2");
     assign(2);  // from the requirement: the part's document changes, the marks stay
