@@ -91,6 +91,15 @@ protected:
         importFile(in("B.pdf"));
         assign(1);
     }
+    // The seal node of the summary offer PDF, written at path, as the offer sealing adds it.
+    TreeNode* summarySealNode(const fs::path& path)
+    {
+        writeFile(path, softcatest::makePdf(1));
+        TreeNode* n = frm->AddRequestNode("S1", "投标报价表盖章", nullptr, "投标报价表盖章", "0");
+        n->setImage(6);
+        frm->tv->Rebuild();
+        return n;
+    }
     void mark(const std::string& from, const std::string& to)
     {
         frm->HRPTFrm->GoToPosition(from);
@@ -459,11 +468,8 @@ TEST_F(DocumentMarksWindow, OfferPdfSealNodes)
 {
     TMainFrm& f = openDemo();
     const fs::path summary = dm->ProjectFolder / "price_tbylb.pdf";
-    writeFile(summary, softcatest::makePdf(1));
+    TreeNode* n = summarySealNode(summary);
     const std::string plain = readFile(summary);
-    TreeNode* n = f.AddRequestNode("S1", "投标报价表盖章", nullptr, "投标报价表盖章", "0");
-    n->setImage(6);
-    f.tv->Rebuild();
     select("投标报价表盖章");
     EXPECT_EQ(n->data.bookMark, summary.string());
     EXPECT_EQ(f.HRPTFrm->GetFileName(), summary.string());
@@ -505,11 +511,8 @@ TEST_F(DocumentMarksWindow, AFailedFirstWatermarkIsTriedAgain)
 {
     TMainFrm& f = openDemo();
     const fs::path summary = dm->ProjectFolder / "price_tbylb.pdf";
-    writeFile(summary, softcatest::makePdf(1));
+    TreeNode* n = summarySealNode(summary);
     const std::string plain = readFile(summary);
-    TreeNode* n = f.AddRequestNode("S1", "投标报价表盖章", nullptr, "投标报价表盖章", "0");
-    n->setImage(6);
-    f.tv->Rebuild();
     dm->OrgName.clear();
     dialogs->expect("添加水印失败！导入文件失败");
     select("投标报价表盖章");
