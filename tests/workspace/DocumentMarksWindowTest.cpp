@@ -10,6 +10,7 @@
 #include "workspace/DocumentMode.h"
 #include "workspace/TreeFiles.h"
 
+#include <QAction>
 #include <QLabel>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -277,8 +278,14 @@ TEST_F(DocumentMarksWindow, AnEncryptedBidRefusesMarks)
     TMainFrm& f = openDemo();
     partWithDocument(4);
     node("营业执照")->data.bookMark = "1*2*";
-    dm->SetEncryptedFlag("1");
+    QAction* seal = f.HRPTFrm->findChild<QAction*>("10");
+    ASSERT_NE(seal, nullptr);
     select("营业执照");
+    EXPECT_TRUE(seal->isEnabled());
+    dm->SetEncryptedFlag("1");
+    select("财务状况报告");
+    select("营业执照");
+    EXPECT_FALSE(seal->isEnabled());  // the viewer's seal tools are off
     EXPECT_FALSE(f.ListView1->isEnabled());
     dialogs->expect(encryptedRefusal);
     mark("3", "4");
