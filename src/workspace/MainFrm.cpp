@@ -73,6 +73,7 @@ TMainFrm::TMainFrm(QWidget* parent) : QMainWindow(parent)
     buildLayout();
     connectHandlers();
     buildSaasControls();
+    buildMarkControls();
     setWindowState(Qt::WindowMaximized);
     platform::guarded([this] { FormCreate(); });
 }

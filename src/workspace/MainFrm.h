@@ -11,6 +11,7 @@
 //   MainFrmLocalServer.cpp   the local page server's handler and the preview timer
 //   MainFrmSaas*.cpp         the saas steps; MainFrmEncryption.cpp the encryption commands
 #include "offerpdf/OfferData.h"
+#include "workspace/DocumentMode.h"
 #include "workspace/LocalHttpServer.h"
 #include "workspace/LocalPageHandler.h"
 #include "workspace/ProjectRows.h"
@@ -392,4 +393,59 @@ private:
     bidfiles::SaasBidInput saasBidInput() const;
     bidfiles::DocBidInput docBidInput() const;
     // --- end of saas mode -----------------------------------------------------------------
+
+    // --- document view, marks and imported documents -------------------------------------
+    // The selected node's page, the mark list and its buttons (MainFrmMarks.cpp); the outline
+    // list of imported documents (MainFrmImport.cpp).
+public:
+    void tvChange();
+    void BitBtn3Click();
+    void BitBtn1Click();
+    void N1Click();
+    void lvPagesClick();
+    void Button2Click();
+    void ShowMarkPositions(const std::string& markString);
+    void ShowMarkPages(const std::string& markString);
+    void ListView1Click();
+    void N3Click();
+    // Drops every key typed in the list.
+    static bool ListView1KeyPress(int key) { return true; }
+
+    // The view styles of lvPages that Button2 switches.
+    enum class ListStyle { SmallIcon, List };
+    ListStyle lvPagesStyle = ListStyle::SmallIcon;
+
+    QPushButton* BitBtn3 = nullptr;   // "标记开始位置"
+    QPushButton* BitBtn1 = nullptr;   // "标记结束位置"
+    QPushButton* BitBtn2 = nullptr;   // the hidden import button
+    QPushButton* Button2 = nullptr;   // "切换模式"
+    QLabel* Panel8Caption = nullptr;  // the caption shown on Panel8
+    QAction* N1 = nullptr;            // "删除" of lvPages
+    QAction* N3 = nullptr;            // "删除" of ListView1
+
+private:
+    void buildMarkControls();
+    void connectMarkHandlers();
+    // The frame of CaType: open (closing the last one, remembering the name), position, go-to,
+    // the state of its seal tools; each does nothing without the frame.
+    void openSealDocument(const std::string& path);
+    bool sealPosition(std::string& text, int& number);
+    void goToSealPosition(const std::string& position);
+    void setSealTools(bool encrypted);
+    std::vector<std::string> markRows() const;
+    // Fills a mark list: a row per position, alternately with the start and the end caption.
+    void fillMarkList(QTreeWidget* list, const std::string& markString, const char* startCaption,
+                      const char* endCaption);
+    void resetMarkButtons();
+    // Prepares an offer-PDF seal node; false when its watermark failed.
+    bool prepareOfferSealNode(TreeNode& node);
+    void showPartNode(TreeNode& node);
+    void showRequirementNode(TreeNode& node);
+    void showPriceNode(TreeNode& node);
+    std::vector<FileListEntry> fileListEntries() const;
+    void writeFileList();
+    void importDocument();
+    void assignDocument(QTreeWidgetItem* entry);
+    QTreeWidgetItem* tvShown_ = nullptr;  // the item tvChange last showed on a selection
+    // --- end of document view, marks and imported documents ------------------------------
 };

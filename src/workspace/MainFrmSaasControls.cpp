@@ -223,11 +223,5 @@ std::string TMainFrm::chooseFile(QFileDialog* dialog)
 
 void TMainFrm::showReviewMarks(const std::string& markString)
 {
-    lvPagespsx->clear();
-    const auto rows = saas::MarkRows(markString);
-    for (size_t i = 0; i < rows.size(); ++i) {
-        auto* item = new QTreeWidgetItem(lvPagespsx);
-        item->setText(0, QString::fromStdString((i % 2 == 0 ? "开始页码：" : "结束页码：") + rows[i]));
-        item->setData(0, Qt::UserRole, QString::fromStdString(rows[i]));
-    }
+    ShowMarkPages(markString);
 }

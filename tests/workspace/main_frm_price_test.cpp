@@ -97,6 +97,9 @@ protected:
     TreeNode* selectPriceNode()
     {
         TreeNode* node = frm->AddRequestNode("99", "报价部分", nullptr, "报价部分", "0");
+        // Chosen before the page has loaded, the node says so.
+        if (frm->PricePageLoaded != "1")
+            dialogs->expect("报价页面加载失败，请在选择项目应答时等待系统提示出现后再进行操作！");
         frm->tv->setCurrentItem(frm->tv->ItemOf(node));
         return node;
     }
