@@ -96,6 +96,8 @@ void TMainFrm::btnBidMngClick()
     EnvironmentVersion = row[29];
     platform::AppControl::instance().setTitle(PlatformName);
     Panel27->setText(QStringLiteral("当前步骤:标书应答"));
+    BidFileHash.clear();
+    BackupBidHash.clear();
     UnderscorePackageFlag = DM->PackageId.find('_') != std::string::npos ? "1" : "0";
     RebuildSummaryPdf = RebuildItemizedPdf = 0;
     PricePageLoaded = "0";
@@ -129,7 +131,15 @@ void TMainFrm::btnBidMngClick()
         const bool current = IsTreeCurrent();
         if (platform::AppControl::instance().quitRequested()) return;
         if (current) {
-            LoadTreeFile();
+            // A first part that already has its document is shown as if the user chose it.
+            if (LoadTreeFile() && !tv->Nodes.empty()) {
+                TreeNode* first = tv->Nodes.topNodes().front().get();
+                if (first->imageIndex == 3 || first->imageIndex == 7) {
+                    QTreeWidgetItem* item = tv->ItemOf(first);
+                    tv->setCurrentItem(item);
+                    item->setSelected(true);
+                }
+            }
         } else {
             platform::showMessage("此项目投标文件变更，标书需重新制作，原有数据清理，重新获取相应信息！");
             for (const char* kind : {".tree", ".json", ".price", ".tempprice"})
@@ -185,6 +195,13 @@ void TMainFrm::pcChange()
             platform::showMessage("此项目无评审项，无需操作!");
             return;
         }
+        std::string item;
+        if (FindIncompleteResponse(item)) {
+            showPage(1);
+            EnteredPage = 1;
+            platform::showMessage("请完成所有响应后操作，此项未响应：" + item + "!");
+            return;
+        }
     }
     EnteredPage = page;
     if (page == 2) {
@@ -195,7 +212,7 @@ void TMainFrm::pcChange()
         movePanel(PnlOCX, Panel4);
     }
     if (CaType == "HRPT") {
-        if (!HRPTFrm) HRPTFrm = CreateHRPTFrm(PnlOCX);
+        if (!HRPTFrm) EnsureHrptFrame();
         CloseSealDocument(HRPTFrm.data());
     }
 }
