@@ -76,17 +76,35 @@ inline bool desDecrypt(const std::string& keyHex, const fs::path& in, const fs::
                .status == 0;
 }
 
+// The software CA device with an HRPT token (PIN 1357) made in `dir`, `dir` as the program
+// folder with its client number, and a clock fixed at `now`; the token folder.
+inline fs::path installSoftcaSession(const fs::path& dir, const platform::LocalTime& now)
+{
+    const fs::path tokenDir = softcatest::makeToken(dir, "HRPT", "1357");
+    softca::setTokenFolderForTesting(tokenDir);
+    softca::setPinPrompt([](const std::string&) { return std::optional<std::string>("1357"); });
+    softca::installAsVendorControls();
+    platform::setProgramFolderForTesting(dir);
+    platform::setClock(std::make_shared<platform::FixedClock>(now));
+    writeFile(dir / "random.ini", platform::utf8ToCp936("42-2024年01月01日 00时00分00秒\r\n"));
+    return tokenDir;
+}
+
+// Undoes installSoftcaSession.
+inline void removeSoftcaSession()
+{
+    seal::setVendorFactory(nullptr);
+    softca::setPinPrompt(nullptr);
+    softca::setTokenFolderForTesting({});
+    platform::setProgramFolderForTesting({});
+    platform::setClock(nullptr);
+}
+
 class BidSession : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        tokenDir = softcatest::makeToken(dir.path(), "HRPT", "1357");
-        softca::setTokenFolderForTesting(tokenDir);
-        softca::setPinPrompt([](const std::string&) { return std::optional<std::string>("1357"); });
-        softca::installAsVendorControls();
-        platform::setProgramFolderForTesting(dir.path());
-        platform::setClock(std::make_shared<platform::FixedClock>(platform::LocalTime{2026, 12, 1, 9, 30, 5, 0}));
-        writeFile(dir / "random.ini", platform::utf8ToCp936("42-2024年01月01日 00时00分00秒\r\n"));
+        tokenDir = installSoftcaSession(dir.path(), {2026, 12, 1, 9, 30, 5, 0});
         DM = &dm;
         dm.SetAppDir(dir.path());
         dm.OrgName = "东海信达科技有限公司";
@@ -105,11 +123,7 @@ protected:
     void TearDown() override
     {
         frame.reset();
-        seal::setVendorFactory(nullptr);
-        softca::setPinPrompt(nullptr);
-        softca::setTokenFolderForTesting({});
-        platform::setProgramFolderForTesting({});
-        platform::setClock(nullptr);
+        removeSoftcaSession();
         DM = nullptr;
     }
 

@@ -15,6 +15,7 @@
 #include <regex>
 
 #include "../services/judge.h"
+#include "BidFixture.h"
 #include "../softca/SoftcaTestUtil.h"
 #include "WorkspaceSim.h"
 #include "platform/clock.h"
@@ -78,13 +79,7 @@ class SaasWindow : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        tokenDir = softcatest::makeToken(dir.path(), "HRPT", "1357");
-        softca::setTokenFolderForTesting(tokenDir);
-        softca::setPinPrompt([](const std::string&) { return std::optional<std::string>("1357"); });
-        softca::installAsVendorControls();
-        platform::setProgramFolderForTesting(dir.path());
-        platform::setClock(std::make_shared<platform::FixedClock>(platform::LocalTime{2026, 12, 2, 10, 0, 0, 0}));
-        writeFile(dir / "random.ini", platform::utf8ToCp936("42-2024年01月01日 00时00分00秒\r\n"));
+        tokenDir = bidtest::installSoftcaSession(dir.path(), {2026, 12, 2, 10, 0, 0, 0});
         writeFile(dir / "PathConfig.cfg", (dir / "bids").string() + "\r\nfalse\r\n");
 
         sim = std::make_unique<wstest::SimClient>(wstest::scenario("demo.json"));
@@ -117,11 +112,7 @@ protected:
     {
         w.reset();
         sim.reset();
-        seal::setVendorFactory(nullptr);
-        softca::setPinPrompt(nullptr);
-        softca::setTokenFolderForTesting({});
-        platform::setProgramFolderForTesting({});
-        platform::setClock(nullptr);
+        bidtest::removeSoftcaSession();
         DM = nullptr;
     }
 
