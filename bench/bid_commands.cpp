@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <malloc.h>
 #include <iostream>
 #include <memory>
 
@@ -76,8 +77,10 @@ long peakResidentKiB()
     return -1;
 }
 
+// Hands freed heap back first, so that the set-up's big buffers do not count as the run's.
 void resetPeakResident()
 {
+    malloc_trim(0);
     std::ofstream("/proc/self/clear_refs") << "5";
 }
 
@@ -185,6 +188,7 @@ template <typename RunFn>
 int timedRun(const char* name, const fs::path& out, BenchHost& host, RunFn&& run, size_t documents)
 {
     resetPeakResident();
+    const long before = peakResidentKiB();
     const auto start = std::chrono::steady_clock::now();
     host.start_ = start;
     const bidfiles::BidResult result = run();
@@ -197,7 +201,7 @@ int timedRun(const char* name, const fs::path& out, BenchHost& host, RunFn&& run
     fs::rename(result.bidFile, out / result.bidFile.filename());
     fs::rename(result.backupFile, out / result.backupFile.filename());
     std::cout << name << ": " << documents << " documents, pipeline " << seconds << " s, pipeline peak memory "
-              << peak / 1024 << " MiB\n";
+              << peak / 1024 << " MiB (" << (peak - before) / 1024 << " MiB above the start)\n";
     return 0;
 }
 

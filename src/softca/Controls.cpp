@@ -477,7 +477,11 @@ public:
     void closeFile() override { v().close(); }
     int currentPage() override { return v().currentPage() + 1; }
     void goToPage(int page) override { v().goTo(page - 1, 0); }
-    int signatureCount() override { return v().isOpen() ? pdf::countSignaturesInMemory(v().bytes()) : 0; }
+    int signatureCount() override
+    {
+        if (!v().isOpen()) return 0;
+        return v().showsSavedFile() ? pdf::countSignatures(v().path()) : pdf::countSignaturesInMemory(v().bytes());
+    }
     void setDisplayMode(int) override {}
     bool isKeyInserted() override { return insertedToken().has_value(); }
     void prepareA() override {}

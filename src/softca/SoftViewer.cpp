@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QBuffer>
+#include <QFile>
 #include <QPdfDocument>
 #include <QPdfPageNavigator>
 #include <QPdfView>
@@ -67,21 +68,32 @@ SoftViewer::~SoftViewer()
 
 void SoftViewer::open(const std::string& path)
 {
-    std::string bytes = platform::readFileBytes(path);
-    if (bytes.compare(0, 5, "%PDF-") != 0 && bytes.find("%PDF-") > 1024)
+    QFile head(QString::fromStdString(path));
+    if (!head.open(QIODevice::ReadOnly)) throw std::runtime_error("cannot read " + path);
+    const QByteArray start = head.read(1024 + 5);
+    if (!start.startsWith("%PDF-") && (start.indexOf("%PDF-") < 0 || start.indexOf("%PDF-") > 1024))
         throw std::runtime_error("not a PDF document: " + path);
+    head.close();
     path_ = path;
-    bytes_ = std::move(bytes);
-    load(0);
+    bytes_.clear();
+    loaded_ = false;
+    dirty_ = false;
+    try {
+        loadFile(0);
+    } catch (...) {
+        close();
+        throw;
+    }
     markSaved();
 }
 
 void SoftViewer::close()
 {
     document_->close();
-    buffer_.reset();
+    device_.reset();
     path_.clear();
     bytes_.clear();
+    loaded_ = false;
     savedPath_.clear();
     dirty_ = false;
 }
@@ -90,6 +102,7 @@ void SoftViewer::setBytes(std::string bytes)
 {
     const int page = currentPage();
     bytes_ = std::move(bytes);
+    loaded_ = true;
     dirty_ = true;
     load(page);
 }
@@ -97,20 +110,45 @@ void SoftViewer::setBytes(std::string bytes)
 void SoftViewer::saveTo(const std::string& path)
 {
     if (path.empty()) throw std::runtime_error("no file to save to");
-    if (!dirty_ && path == savedPath_ && savedBytes_ == bytes_.size()) return;
-    platform::writeFileAtomic(path, bytes_);
+    if (!dirty_ && path == savedPath_ && (!loaded_ || savedBytes_ == bytes_.size())) return;
+    platform::writeFileAtomic(path, bytes());
     if (path == path_) markSaved();
+}
+
+const std::string& SoftViewer::bytes() const
+{
+    if (!loaded_ && !path_.empty()) {
+        bytes_ = platform::readFileBytes(path_);
+        loaded_ = true;
+    }
+    return bytes_;
+}
+
+void SoftViewer::loadFile(int keepPage)
+{
+    auto file = std::make_unique<QFile>(QString::fromStdString(path_));
+    if (!file->open(QIODevice::ReadOnly)) throw std::runtime_error("cannot read " + path_);
+    show(*file, keepPage);
+    device_ = std::move(file);
 }
 
 void SoftViewer::load(int keepPage)
 {
+    auto buffer = std::make_unique<QBuffer>();
+    buffer->setData(QByteArray(bytes_.data(), static_cast<qsizetype>(bytes_.size())));
+    buffer->open(QIODevice::ReadOnly);
+    show(*buffer, keepPage);
+    device_ = std::move(buffer);
+}
+
+void SoftViewer::show(QIODevice& device, int keepPage)
+{
     document_->close();
-    buffer_ = std::make_unique<QBuffer>();
-    buffer_->setData(QByteArray(bytes_.data(), static_cast<qsizetype>(bytes_.size())));
-    buffer_->open(QIODevice::ReadOnly);
-    document_->load(buffer_.get());
-    if (document_->status() == QPdfDocument::Status::Error)
+    document_->load(&device);
+    if (document_->status() == QPdfDocument::Status::Error) {
+        document_->close();
         throw std::runtime_error("the viewer cannot show the document");
+    }
     goTo(std::min(keepPage, std::max(0, pageCount() - 1)), 0);
 }
 

@@ -27,13 +27,21 @@ public:
     void close();
     bool isOpen() const { return !path_.empty(); }
     const std::string& path() const { return path_; }
-    const std::string& bytes() const { return bytes_; }
+    // The document's bytes, read from the file the first time they are needed.
+    const std::string& bytes() const;
+    // The file on disk holds exactly what the view shows.
+    bool showsSavedFile() const { return !path_.empty() && !dirty_ && savedPath_ == path_; }
     // Replaces the document's bytes (the view keeps its page); marks them unsaved.
     void setBytes(std::string bytes);
     // Writes the bytes to the path (atomically) unless that file already holds them.
     void saveTo(const std::string& path);
     // The file now holds the bytes.
-    void markSaved() { savedPath_ = path_; savedBytes_ = bytes_.size(); dirty_ = false; }
+    void markSaved()
+    {
+        savedPath_ = path_;
+        savedBytes_ = loaded_ ? bytes_.size() : 0;
+        dirty_ = false;
+    }
 
     int pageCount() const;
     int currentPage() const;                 // from 0
@@ -56,14 +64,18 @@ public:
     QPdfView* view() const { return view_; }
 
 private:
+    // Shows the file itself (read on demand) or, once changed, the bytes in memory.
+    void loadFile(int keepPage);
     void load(int keepPage);
+    void show(QIODevice& device, int keepPage);
 
     QToolBar* tools_ = nullptr;
     QPdfView* view_ = nullptr;
     QPdfDocument* document_ = nullptr;
-    std::unique_ptr<QBuffer> buffer_;
+    std::unique_ptr<QIODevice> device_;
     std::string path_;
-    std::string bytes_;
+    mutable std::string bytes_;
+    mutable bool loaded_ = false;
     std::string savedPath_;
     size_t savedBytes_ = 0;
     bool dirty_ = false;
