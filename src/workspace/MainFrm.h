@@ -336,11 +336,6 @@ public:
     int StartPositionNo = 0, EndPositionNo = 0;
     std::string BidFileHash, BackupBidHash;  // MD5 texts of the last encryption
 
-    // What the saas steps need of the price pages; the browser layer fills these in.
-    struct SaasPageHooks {
-        std::function<void(const std::string& url)> navigatePricePage;  // WebBrowser2
-        std::function<void(const std::string& html)> showReviewText;    // WebBrowser3
-    } PageHooks;
     // Choosers of files and of the export folder; tests replace them.
     std::function<std::string(QFileDialog*)> FileChooser;
     std::function<std::filesystem::path()> ExportFolderChooser;

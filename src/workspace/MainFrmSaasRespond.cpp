@@ -2,6 +2,7 @@
 // ranges, the offer branch with its price pages, and the completeness checks.
 #include "workspace/MainFrm.h"
 
+#include "platform/browser.h"
 #include "platform/dialogs.h"
 #include "seal/HRPTFrm.h"
 #include "services/DataModule.h"
@@ -88,7 +89,7 @@ void TMainFrm::tvpsxChange()
         return;
     }
     showReviewMarks(n->data.bookMark_bj);
-    if (PageHooks.showReviewText) PageHooks.showReviewText(n->data.requestTitle);
+    WebBrowser3->showServerHtml(n->data.requestTitle);
     if (HRPTFrm) HRPTFrm->SetToolsState(0);
 
     Panel19->setVisible(true);
@@ -166,7 +167,7 @@ void TMainFrm::tvpsxChange()
     if (itemized || n->caption == "开标一览表") {
         n->data.bookMark = ProjectFile(itemized ? ".subprice" : ".price").string();
         SaveReviewTreeFile();
-        if (PageHooks.navigatePricePage) PageHooks.navigatePricePage(itemized ? QuotePageUrl : PricePageUrl);
+        PricePageBrowser().navigate(itemized ? QuotePageUrl : PricePageUrl);
     }
 }
 

@@ -22,6 +22,7 @@
 #include "platform/codec.h"
 #include "platform/program_folder.h"
 #include "platform/text_file.h"
+#include "platform/browser.h"
 #include "seal/HRPTFrm.h"
 #include "seal/VendorControls.h"
 #include "services/ClientLoginService.h"
@@ -39,6 +40,7 @@ namespace fs = std::filesystem;
 using softcatest::quote;
 using softcatest::run;
 using testsupport::readFile;
+using namespace std::chrono_literals;
 using testsupport::TempDir;
 using testsupport::writeFile;
 
@@ -106,7 +108,6 @@ protected:
         w->FormShow();
         w->FileChooser = [this](QFileDialog*) { return nextFile; };
         w->ExportFolderChooser = [this] { return dir / "export"; };
-        w->PageHooks.navigatePricePage = [this](const std::string& url) { navigated.push_back(url); };
     }
     void TearDown() override
     {
@@ -225,7 +226,6 @@ protected:
     std::unique_ptr<wstest::SimClient> sim;
     std::unique_ptr<TMainFrm> w;
     std::string nextFile;
-    std::vector<std::string> navigated;
     int imageWhileBoxOpen = -1;
 };
 
@@ -318,6 +318,8 @@ TEST_F(SaasWindow, RespondStepVolumeListAndMarks)
     EXPECT_EQ(w->fcpdf->itemData(2).toString().toStdString(), "T1002," + node(w->tvsaas, "T1002")->data.importedFileName);
 
     select(w->tvpsx, node(w->tvpsx, "E1001"));
+    // The item's text from the server is shown with scripts and navigation off.
+    EXPECT_TRUE(w->WebBrowser3->isLocked());
     dialogs->expect("请选择相应分册进行对应！");
     w->fcpdf->setCurrentIndex(0);
     w->fcpdfChange();
@@ -366,10 +368,12 @@ TEST_F(SaasWindow, RespondStepVolumeListAndMarks)
     mark("E2002", 2, "2", "2");
     select(w->tvpsx, captioned(w->tvpsx, "开标一览表"));
     EXPECT_EQ(w->nbyd->currentIndex(), 1);
-    ASSERT_EQ(navigated.size(), 1u);
-    EXPECT_EQ(navigated[0], w->PricePageUrl);
+    EXPECT_EQ(w->Panel26->parentWidget(), w->Panel22);
+    ASSERT_TRUE(w->WebBrowser2->waitForLoad(30s));
+    EXPECT_TRUE(platform::sameUrl(w->WebBrowser2->currentUrl(), w->PricePageUrl)) << w->WebBrowser2->currentUrl();
     select(w->tvpsx, captioned(w->tvpsx, "分项报价表"));
-    EXPECT_EQ(navigated.back(), w->QuotePageUrl);
+    ASSERT_TRUE(w->WebBrowser2->waitForLoad(30s));
+    EXPECT_TRUE(platform::sameUrl(w->WebBrowser2->currentUrl(), w->QuotePageUrl)) << w->WebBrowser2->currentUrl();
     EXPECT_EQ(captioned(w->tvpsx, "分项报价表")->data.bookMark, w->ProjectFile(".subprice").string());
     dialogs->expect("请完成所有响应后操作，此项未标记：无报价pdf文件!");
     w->btnSaasGZClick();
