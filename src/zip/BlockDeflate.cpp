@@ -33,6 +33,51 @@ public:
     z_stream zs {};
 };
 
+// The streams of one worker: the block's own and a fast one that tries a sample first.
+struct Streams {
+    explicit Streams(int level) : block(level), probe(1) {}
+    Stream block;
+    Stream probe;
+};
+
+constexpr std::size_t SampleSize = 16 * 1024;
+
+// True when a fast deflate of the block's first bytes gains almost nothing: random data or
+// data compressed already, which a full deflate would only make longer, slowly.
+bool looksIncompressible(const std::vector<std::uint8_t>& input, z_stream& probe)
+{
+    if (input.size() < SampleSize) return false;
+    if (deflateReset(&probe) != Z_OK) throw EZCompressionError("error");
+    std::uint8_t out[SampleSize + 1024];
+    probe.next_in = const_cast<std::uint8_t*>(input.data());
+    probe.avail_in = static_cast<uInt>(SampleSize);
+    probe.next_out = out;
+    probe.avail_out = static_cast<uInt>(sizeof out);
+    if (deflate(&probe, Z_FINISH) != Z_STREAM_END) return false;
+    return probe.total_out * 100 >= SampleSize * 99;
+}
+
+// The block as stored deflate blocks of at most 65535 bytes, the last one final when the
+// block is; each starts on a byte boundary, as the block before ends on one.
+void storeBlock(const std::vector<std::uint8_t>& input, bool last, std::vector<std::uint8_t>& output)
+{
+    output.clear();
+    output.reserve(input.size() + (input.size() / 65535 + 1) * 5);
+    std::size_t at = 0;
+    do {
+        const std::size_t n = std::min<std::size_t>(65535, input.size() - at);
+        const bool final = last && at + n == input.size();
+        output.push_back(final ? 1 : 0);
+        output.push_back(static_cast<std::uint8_t>(n));
+        output.push_back(static_cast<std::uint8_t>(n >> 8));
+        output.push_back(static_cast<std::uint8_t>(~n));
+        output.push_back(static_cast<std::uint8_t>(~n >> 8));
+        output.insert(output.end(), input.begin() + static_cast<std::ptrdiff_t>(at),
+                      input.begin() + static_cast<std::ptrdiff_t>(at + n));
+        at += n;
+    } while (at < input.size());
+}
+
 }  // namespace
 
 TBlockDeflater::TBlockDeflater(int level, int threads) : level_(level)
@@ -55,14 +100,21 @@ TBlockDeflater::~TBlockDeflater()
     for (std::thread& t : workers_) t.join();
 }
 
-void TBlockDeflater::compress(Block& b, void* streamPtr)
+void TBlockDeflater::compress(Block& b, void* streamsPtr)
 {
-    z_stream& zs = *static_cast<z_stream*>(streamPtr);
+    auto& streams = *static_cast<Streams*>(streamsPtr);
+    b.crc = static_cast<std::uint32_t>(crc32(0, b.input.data(), static_cast<uInt>(b.input.size())));
+    if (level_ > 0 && looksIncompressible(b.input, streams.probe.zs)) {
+        storeBlock(b.input, b.last, b.output);
+        std::vector<std::uint8_t>().swap(b.input);
+        std::vector<std::uint8_t>().swap(b.dictionary);
+        return;
+    }
+    z_stream& zs = streams.block.zs;
     if (deflateReset(&zs) != Z_OK) throw EZCompressionError("error");
     if (!b.dictionary.empty() &&
         deflateSetDictionary(&zs, b.dictionary.data(), static_cast<uInt>(b.dictionary.size())) != Z_OK)
         throw EZCompressionError("error");
-    b.crc = static_cast<std::uint32_t>(crc32(0, b.input.data(), static_cast<uInt>(b.input.size())));
     b.output.resize(deflateBound(&zs, static_cast<uLong>(b.input.size())) + 64);
     zs.next_in = b.input.data();
     zs.avail_in = static_cast<uInt>(b.input.size());
@@ -84,7 +136,7 @@ void TBlockDeflater::compress(Block& b, void* streamPtr)
 
 void TBlockDeflater::work()
 {
-    Stream stream(level_);
+    Streams streams(level_);
     for (;;) {
         std::shared_ptr<Block> b;
         {
@@ -96,7 +148,7 @@ void TBlockDeflater::work()
         }
         bool failed = false;
         try {
-            compress(*b, &stream.zs);
+            compress(*b, &streams);
         } catch (...) {
             failed = true;
         }
@@ -179,7 +231,7 @@ TBlockDeflater::Result TBlockDeflater::Deflate(const Reader& read, const Writer&
     std::vector<std::uint8_t> tail;  // the last 32 KiB of the block before
 
     if (workers_.empty()) {
-        Stream stream(level_);
+        Streams streams(level_);
         for (bool last = false; !last;) {
             Block b;
             readBlock(b);
@@ -187,7 +239,7 @@ TBlockDeflater::Result TBlockDeflater::Deflate(const Reader& read, const Writer&
             if (!b.last) tail.assign(b.input.end() - DictionarySize, b.input.end());
             const std::size_t n = b.input.size();
             last = b.last;
-            compress(b, &stream.zs);
+            compress(b, &streams);
             emit(b, n);
         }
         result.crc = crc;

@@ -1,7 +1,8 @@
 #pragma once
-// Deflate of one entry on several cores: the input is cut into blocks, each block is deflated
-// on its own with the 32 KiB before it as the dictionary and ends with a sync flush (the last
-// with the final block), so the joined blocks form one raw deflate stream. A block's bytes
+// Deflate of one entry on several cores: the input is cut into blocks of 256 KiB, each block
+// is deflated on its own with the 32 KiB before it as the dictionary and ends with a sync
+// flush (the last with the final block), so the joined blocks form one raw deflate stream.
+// A block whose first 16 KiB a fast deflate cannot shrink is stored instead. A block's bytes
 // depend only on its input, its dictionary and the level, so the stream is the same for any
 // number of threads and any timing.
 #include <condition_variable>
@@ -20,7 +21,7 @@ namespace zip {
 
 class TBlockDeflater {
 public:
-    static constexpr std::size_t BlockSize = 128 * 1024;
+    static constexpr std::size_t BlockSize = 256 * 1024;
     static constexpr std::size_t DictionarySize = 32 * 1024;
 
     struct Result {

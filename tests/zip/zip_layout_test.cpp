@@ -1,6 +1,7 @@
 // Multi-part "bid.zip" written with the bid pipeline's settings, judged by other archivers.
 #include <gtest/gtest.h>
 
+#include "zip/BlockDeflate.h"
 #include "zip/ZipFolder.h"
 #include "zip/ZipPacker.h"
 #include "zip_test_util.h"
@@ -211,7 +212,7 @@ TEST(ZipLayout, ThreadsDoNotChangeTheArchiveBytes)
 // 2 and 8 threads, and every judge reads them, for the sizes at the block boundaries.
 TEST(ZipLayout, EntriesDeflatedInBlocksAreTheSameOnAnyNumberOfThreads)
 {
-    const std::size_t block = 128 * 1024;
+    const std::size_t block = zip::TBlockDeflater::BlockSize;
     struct Entry {
         std::string name;
         std::size_t size;
@@ -228,13 +229,15 @@ TEST(ZipLayout, EntriesDeflatedInBlocksAreTheSameOnAnyNumberOfThreads)
     TempDir t;
     const fs::path src = t / "docs";
     for (const Entry& e : entries) writeFile(src / e.name, e.text ? textBytes(e.size, 80) : randomBytes(e.size, 81));
+    // Random blocks are stored, text blocks deflated, in one stream.
+    writeFile(src / "mixed.bin", randomBytes(block + 100, 82) + textBytes(2 * block, 83) + randomBytes(block / 2, 84));
     for (std::int64_t partSize : {std::int64_t(0), std::int64_t(300000)}) {
         std::vector<std::string> runs;
         for (int threads : {1, 2, 8}) {
             const std::string tag = "p" + std::to_string(partSize) + "-t" + std::to_string(threads);
             const fs::path dir = t / tag;
             fs::create_directories(dir);
-            ASSERT_EQ(pack(src, dir / "bid.zip", partSize, threads), static_cast<int>(std::size(entries)));
+            ASSERT_EQ(pack(src, dir / "bid.zip", partSize, threads), static_cast<int>(std::size(entries)) + 1);
             std::string all;
             for (const auto& p : partsOf(dir / "bid.zip")) all += p.filename().string() + readFile(p);
             runs.push_back(all);
