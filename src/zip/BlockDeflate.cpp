@@ -106,8 +106,6 @@ void TBlockDeflater::compress(Block& b, void* streamsPtr)
     b.crc = static_cast<std::uint32_t>(crc32(0, b.input.data(), static_cast<uInt>(b.input.size())));
     if (level_ > 0 && looksIncompressible(b.input, streams.probe.zs)) {
         storeBlock(b.input, b.last, b.output);
-        std::vector<std::uint8_t>().swap(b.input);
-        std::vector<std::uint8_t>().swap(b.dictionary);
         return;
     }
     z_stream& zs = streams.block.zs;
@@ -130,8 +128,6 @@ void TBlockDeflater::compress(Block& b, void* streamsPtr)
         if (zs.avail_out == 0) b.output.resize(b.output.size() * 2);
     }
     b.output.resize(produced);
-    std::vector<std::uint8_t>().swap(b.input);
-    std::vector<std::uint8_t>().swap(b.dictionary);
 }
 
 void TBlockDeflater::work()
@@ -159,6 +155,27 @@ void TBlockDeflater::work()
         }
         done_.notify_all();
     }
+}
+
+std::shared_ptr<TBlockDeflater::Block> TBlockDeflater::takeBlock()
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!spare_.empty()) {
+            std::shared_ptr<Block> b = std::move(spare_.back());
+            spare_.pop_back();
+            b->last = b->done = b->failed = false;
+            b->crc = 0;
+            return b;
+        }
+    }
+    return std::make_shared<Block>();
+}
+
+void TBlockDeflater::giveBlock(std::shared_ptr<Block> b)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    spare_.push_back(std::move(b));
 }
 
 bool TBlockDeflater::slotFree(std::uint64_t order) const
@@ -232,8 +249,8 @@ TBlockDeflater::Result TBlockDeflater::Deflate(const Reader& read, const Writer&
 
     if (workers_.empty()) {
         Streams streams(level_);
+        Block b;  // one block's buffers serve every block
         for (bool last = false; !last;) {
-            Block b;
             readBlock(b);
             b.dictionary = tail;
             if (!b.last) tail.assign(b.input.end() - DictionarySize, b.input.end());
@@ -278,6 +295,7 @@ TBlockDeflater::Result TBlockDeflater::Deflate(const Reader& read, const Writer&
         giveSlot();
         if (b->failed) throw EZCompressionError("error");
         emit(*b, n);
+        giveBlock(std::move(b));
     };
     for (bool last = false; !last;) {
         // A slot for the next block; an entry that holds blocks never waits for a slot but
@@ -289,7 +307,7 @@ TBlockDeflater::Result TBlockDeflater::Deflate(const Reader& read, const Writer&
             }
             finishOldest();
         }
-        auto b = std::make_shared<Block>();
+        std::shared_ptr<Block> b = takeBlock();
         try {
             readBlock(*b);
         } catch (...) {

@@ -51,6 +51,10 @@ private:
     struct Block;
     void work();
     void compress(Block& b, void* stream);
+    // Finished blocks keep their buffers for the next ones, so memory stays as it was after
+    // the first blocks in flight.
+    std::shared_ptr<Block> takeBlock();
+    void giveBlock(std::shared_ptr<Block> b);
     bool slotFree(std::uint64_t order) const;  // under mutex_
     bool tryTakeSlot(std::uint64_t order);
     void takeSlot(std::uint64_t order);
@@ -67,6 +71,7 @@ private:
     // Blocks waiting for a worker by (order, submission).
     std::map<std::pair<std::uint64_t, std::uint64_t>, std::shared_ptr<Block>> queue_;
     std::uint64_t submitted_ = 0;
+    std::vector<std::shared_ptr<Block>> spare_;  // at most one per slot
     int freeSlots_ = 0;
     // Entries being deflated, by order: the first may take any free slot, the others leave
     // one slot a worker free for it.
