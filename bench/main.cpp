@@ -3,6 +3,7 @@
 // Built twice: vessoly-bench holds the commands that need no Qt (so that their memory is
 // their own) and hands every other command to vessoly-bench-qt beside it, which holds all.
 #include "command_table.h"
+#include "platform/heap.h"
 
 #include <cerrno>
 #include <cstring>
@@ -49,6 +50,7 @@ int runFullDriver(char** argv)
 
 int main(int argc, char** argv)
 {
+    platform::returnLargeBuffersToTheSystem();  // as the client does
     const auto table = commandTable();
     const bench::Command* command = nullptr;
     if (argc >= 2)
