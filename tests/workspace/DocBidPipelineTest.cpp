@@ -281,8 +281,7 @@ TEST_F(DocBid, ABidFileUnderTenKilobytesStopsTheRun)
 
     // The undo clears what the stopped run left; the next run, with sealed documents, succeeds.
     ASSERT_TRUE(DeleteEncryptionFolders(dm.ProjectFolder));
-    for (const char* folder : {"des", "undes", "unzipdes", "unzipundes", "标书目录"})
-        EXPECT_FALSE(fs::exists(dm.ProjectFolder / folder)) << folder;
+    EXPECT_EQ(bidtest::workingFoldersLeft(dm.ProjectFolder), std::vector<std::string>());
     host.messages.clear();
     const DocBidInput sealed = input(0);
     const BidResult second = EncryptBid(sealed, host, frames);

@@ -338,8 +338,7 @@ TEST_F(DocumentBidWindow, TheEncryptionCommandMakesABidFileTheOutsideToolsOpen)
     EXPECT_EQ(f.tv->Nodes.Tag, 1);
     EXPECT_EQ(dm->EncryptedFlag(), "0");
     EXPECT_FALSE(f.imgEncrypt->isVisibleTo(&f));
-    for (const char* folder : {"des", "undes", "unzipdes", "unzipundes", "标书目录"})
-        EXPECT_FALSE(fs::exists(dm->ProjectFolder / folder)) << folder;
+    EXPECT_EQ(bidtest::workingFoldersLeft(dm->ProjectFolder), std::vector<std::string>());
     EXPECT_EQ(ReadTreeFile(f.ProjectFile(".tree"), TreeFileKind::Document, kept, true).state, 1);
     EXPECT_TRUE(fs::exists(bidFile));
 
@@ -361,8 +360,7 @@ TEST_F(DocumentBidWindow, TheEncryptionCommandMakesABidFileTheOutsideToolsOpen)
     EXPECT_FALSE(fs::is_empty(dm->ProjectFolder / "des" / "标书"));
     EXPECT_EQ(readFile(bidFile), exported);
     f.N2->trigger();
-    for (const char* folder : {"des", "undes", "unzipdes", "unzipundes", "标书目录"})
-        EXPECT_FALSE(fs::exists(dm->ProjectFolder / folder)) << folder;
+    EXPECT_EQ(bidtest::workingFoldersLeft(dm->ProjectFolder), std::vector<std::string>());
     EXPECT_EQ(f.tv->Nodes.Tag, 1);
     EXPECT_EQ(readFile(bidFile), exported);
     fs::remove_all(bookmarkFile);
