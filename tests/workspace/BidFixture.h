@@ -54,6 +54,15 @@ inline std::string md5sum(const fs::path& file)
     return run("md5sum " + quote(file)).output.substr(0, 32);
 }
 
+// The working folders of an encryption that are still in the project folder.
+inline std::vector<std::string> workingFoldersLeft(const fs::path& project)
+{
+    std::vector<std::string> left;
+    for (const char* folder : {"des", "undes", "unzipdes", "unzipundes", "标书目录"})
+        if (fs::exists(fs::symlink_status(project / folder))) left.push_back(folder);
+    return left;
+}
+
 // The bid key from "keyt.txt", by openssl cms with the holder's key of the token folder; as
 // openssl's hex. `scratch` takes the decoded key file.
 inline std::string bidKeyHex(const fs::path& keyFile, const fs::path& tokenDir, const std::string& pin,

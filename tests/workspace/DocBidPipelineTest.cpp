@@ -1,7 +1,10 @@
 // The document-mode bid encryption on the software CA device; the bid file is judged by
 // outside tools only: unzip and 7zz, openssl (cms and des-cbc), md5sum and pdfsig.
 #include "BidFixture.h"
+#include "seal/BJCAFrm.h"
+#include "workspace/BidCommands.h"
 #include "workspace/BidFolders.h"
+#include "workspace/BidRun.h"
 #include "workspace/DocBidPipeline.h"
 
 #include <functional>
@@ -159,6 +162,8 @@ TEST_F(DocBid, EarlyStopsAndTheirMessages)
         {"project list page", [](DocBidInput& in, TDM&, ScriptedHost&) { in.activePage = 0; }, "请到具体项目标书应答界面进行加密!"},
         {"no row", [](DocBidInput& in, TDM&, ScriptedHost&) { in.rowSelected = false; }, "未选择投标项目!"},
         {"no sizes", [](DocBidInput&, TDM& dm, ScriptedHost&) { dm.SubSize = 0; }, "获取标书大小参数异常，加密失败!"},
+        {"no total size", [](DocBidInput&, TDM& dm, ScriptedHost&) { dm.TotalSize = 0; }, "获取标书大小参数异常，加密失败!"},
+        {"no single size", [](DocBidInput&, TDM& dm, ScriptedHost&) { dm.SingleSize = 0; }, "获取标书大小参数异常，加密失败!"},
         {"encrypted", [](DocBidInput& in, TDM&, ScriptedHost&) { in.treeState = 3; },
          "此项目已经加密，请先撤销加密（撤销加密方法：右击红色已加密图标，点击撤销加密即可）!"},
         {"cancel", [](DocBidInput&, TDM&, ScriptedHost& h) { h.answerOk = false; }, nullptr},
@@ -180,6 +185,7 @@ TEST_F(DocBid, EarlyStopsAndTheirMessages)
         h.exportFolder = host.exportFolder;
         dm.SubSize = 1;
         dm.TotalSize = 100;
+        dm.SingleSize = 50;
         c.change(in, dm, h);
         const fs::path des = dm.ProjectFolder / "des";
         EXPECT_FALSE(EncryptBid(in, h, frames).success) << c.name;
@@ -191,12 +197,41 @@ TEST_F(DocBid, EarlyStopsAndTheirMessages)
     }
 }
 
-TEST_F(DocBid, DocumentsOverTheTotalSizeAreRefused)
+// The documents folder (the documents and the bookmark file) may hold exactly the total
+// size; one byte more stops the run before anything is packed.
+TEST_F(DocBid, TheTotalSizeHoldsToTheByte)
 {
-    const DocBidInput in = input(1200000);
+    DocBidInput in = input(0);
+    ASSERT_TRUE(EncryptBid(in, host, frames).success);  // the bookmark file, as the runs write it
+    const std::int64_t others = std::int64_t(fs::file_size(in.tree[2].bookMark) + fs::file_size(in.bookmarkFile));
+    const fs::path document = in.tree[0].bookMark;
+    const fs::path folder = dm.ProjectFolder / "des" / "标书";
     dm.TotalSize = 1;
-    EXPECT_FALSE(EncryptBid(in, host, frames).success);
-    EXPECT_EQ(host.messages, std::vector<std::string>({"标书文件过大，超过限定大小1M，加密失败！"}));
+    struct Case {
+        std::int64_t over;
+        const char* message;
+    };
+    const Case cases[] = {{0, kSuccess}, {1, "标书文件过大，超过限定大小1M，加密失败！"}};
+    for (const Case& c : cases) {
+        // The sealed document grows with its noise; a few rounds bring it to the byte.
+        const std::int64_t want = kMiB + c.over - others;
+        std::int64_t noise = want, size = 0;
+        for (int round = 0; round < 10 && size != want; ++round) {
+            sealedDocument("技术部分.pdf", static_cast<size_t>(noise));
+            size = std::int64_t(fs::file_size(document));
+            noise += want - size;
+        }
+        ASSERT_EQ(size, want) << c.over;
+        host.messages.clear();
+        const BidResult result = EncryptBid(in, host, frames);
+        EXPECT_EQ(result.success, c.over == 0) << c.over;
+        EXPECT_EQ(host.messages, std::vector<std::string>({c.message})) << c.over;
+        if (c.over == 0) continue;
+        // What the run had gathered, summed by find.
+        const auto sum = run("find " + quote(folder) + " -maxdepth 1 -type f -printf '%s\\n' | awk '{s+=$1} END {print s}'");
+        EXPECT_EQ(sum.output, std::to_string(kMiB + 1) + "\n");
+        EXPECT_FALSE(fs::exists(dm.ProjectFolder / "des" / "bid.zip"));
+    }
 }
 
 TEST_F(DocBid, AnEmptyEvaluationListNeedsNoMarks)
@@ -217,4 +252,40 @@ TEST_F(DocBid, AnEmptyEvaluationListNeedsNoMarks)
     EXPECT_EQ(manifest["files"]["bidfile"]["volumes"].size(), 1u);
     const auto bookmark = nlohmann::json::parse(platform::cp936ToUtf8(readFile(in.bookmarkFile)));
     EXPECT_TRUE(bookmark["bookmark"].empty());
+}
+
+// A bid file under 10 KB (unsealed scraps of a vendor whose viewer asks for no seal) stops
+// the run at its end: the file stays in the bid directory, the export keeps the previous bid.
+// The undo and a second run follow.
+TEST_F(DocBid, ABidFileUnderTenKilobytesStopsTheRun)
+{
+    std::unique_ptr<TBJCAFrm> bjca(CreateBJCAFrm(&panel));
+    BidFrames bjcaFrames;
+    bjcaFrames.bjca = bjca.get();
+    DocBidInput in = input(0);
+    in.caType = "BJCA";
+    in.projectRow[7] = "B";  // the key wrapped for the holder alone
+    writeFile(in.tree[0].bookMark, "scrap one");
+    writeFile(in.tree[2].bookMark, "scrap two");
+    const fs::path result = host.exportFolder / "办公设备采购(01)东海信达科技有限公司";
+    writeFile(result / "上次.标书", "the previous bid");
+    EXPECT_FALSE(EncryptBid(in, host, bjcaFrames).success);
+    EXPECT_EQ(host.messages, std::vector<std::string>({"加密失败提示：你的标书文件加密出现问题(不足10KB),请重试或及时联系管理员！"}));
+    const fs::path temp = dm.ProjectFolder / "标书目录" / "temp.标书";
+    ASSERT_TRUE(fs::exists(temp));
+    EXPECT_LT(fs::file_size(temp), 10240u);
+    EXPECT_EQ(run("unzip -tq " + quote(temp)).status, 0);
+    EXPECT_EQ(readFile(result / "上次.标书"), "the previous bid");
+    EXPECT_EQ(CountFiles(result), 1);
+    EXPECT_EQ(host.encryptedCalls, 0);
+
+    // The undo clears what the stopped run left; the next run, with sealed documents, succeeds.
+    ASSERT_TRUE(DeleteEncryptionFolders(dm.ProjectFolder));
+    EXPECT_EQ(bidtest::workingFoldersLeft(dm.ProjectFolder), std::vector<std::string>());
+    host.messages.clear();
+    const DocBidInput sealed = input(0);
+    const BidResult second = EncryptBid(sealed, host, frames);
+    ASSERT_TRUE(second.success) << (host.messages.empty() ? "" : host.messages.back());
+    EXPECT_EQ(run("unzip -tq " + quote(second.bidFile)).status, 0);
+    EXPECT_FALSE(fs::exists(result / "上次.标书"));
 }

@@ -1,7 +1,8 @@
 // The document mode's bid encryption from the main window, offscreen, against vessoly-sim's
-// demo project with a software CA token: the offer saved through the price page, the offer
-// PDFs and the part documents sealed in the window's viewer, the encryption command, the
-// bid file judged by outside tools only, the undo and a second run.
+// demo project with a software CA token: the offer saved through the price page, the part
+// documents imported and assigned, the requirements marked, the offer PDFs and the part
+// documents sealed in the window's viewer, the encryption command, the bid file judged by
+// outside tools only, a run that stops half-way, the undo and a second run.
 #include "BidFixture.h"
 #include "MainFrmFixture.h"
 #include "platform/browser.h"
@@ -12,6 +13,7 @@
 
 #include <QAction>
 #include <QLabel>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QToolBar>
@@ -89,6 +91,7 @@ protected:
         storeFolderSet();
         TMainFrm& f = open();
         f.ExportFolderChooser = [this] { return exportDir(); };
+        f.FileChooser = [this](QFileDialog*) { return chosen; };
         click(0);
         dialogs->expect(kGuide);
         f.lvDblClick();
@@ -102,15 +105,29 @@ protected:
         return nullptr;
     }
     QAction* sealAction() { return frm->HRPTFrm.data()->findChild<QAction*>("10"); }
-    // Seals a PDF with the token through the window's viewer.
-    void sealInViewer(const fs::path& pdf)
+    void select(TreeNode* n) { frm->tv->setCurrentItem(frm->tv->ItemOf(n)); }
+    // Imports a PDF through the outline list's first entry and the file chooser.
+    void importDocument(const fs::path& pdf)
     {
-        frm->HRPTFrm.data()->OpenDocument(pdf.string());
-        ASSERT_TRUE(sealAction()->isEnabled()) << pdf;
+        chosen = pdf.string();
+        frm->ListView1->setCurrentItem(frm->ListView1->topLevelItem(0));
+        frm->ListView1Click();
+    }
+    // Assigns the last imported document to the selected part.
+    void assignLastDocument()
+    {
+        frm->ListView1->setCurrentItem(frm->ListView1->topLevelItem(frm->ListView1->topLevelItemCount() - 1));
+        frm->ListView1Click();
+    }
+    // Selects a node and seals the document the viewer shows for it with the token.
+    void sealShown(TreeNode* n)
+    {
+        select(n);
+        ASSERT_FALSE(n->data.bookMark.empty()) << n->caption;
+        ASSERT_EQ(frm->HRPTFrm.data()->GetFileName(), n->data.bookMark) << n->caption;
+        ASSERT_TRUE(sealAction()->isEnabled()) << n->caption;
         sealAction()->trigger();
-        ASSERT_TRUE(frm->HRPTFrm.data()->DocumentHasSignatures()) << pdf;
-        frm->HRPTFrm.data()->CloseDocument();
-        frm->HRPTFrm.data()->SetFileName("");
+        ASSERT_TRUE(frm->HRPTFrm.data()->DocumentHasSignatures()) << n->caption;
     }
     std::string script(const std::string& text)
     {
@@ -120,6 +137,7 @@ protected:
     }
 
     fs::path tokenDir;
+    std::string chosen;  // what the file chooser gives
     std::shared_ptr<WatchingAnswerer> watch;
 };
 
@@ -139,7 +157,7 @@ TEST_F(DocumentBidWindow, TheEncryptionCommandMakesABidFileTheOutsideToolsOpen)
     // The offer: a price entered in the page, saved, then the offer PDFs built and their seal
     // nodes put up.
     TreeNode* priceNode = byId(f, priceId);
-    f.tv->setCurrentItem(f.tv->ItemOf(priceNode));
+    select(priceNode);
     script("document.querySelectorAll('input[data-row]').forEach(function (e) { e.value = '100.00'; "
            "e.dispatchEvent(new Event('input')); }); 1");
     dialogs->expect("保存成功");
@@ -149,55 +167,67 @@ TEST_F(DocumentBidWindow, TheEncryptionCommandMakesABidFileTheOutsideToolsOpen)
     f.PriceSealClick();
     ASSERT_EQ(dialogs->pending(), 0u);
     ASSERT_NE(byId(f, "101"), nullptr);
-    const fs::path summaryPdf = dm->ProjectFolder / "price_tbylb.pdf";
     const fs::path itemisedPdf = dm->ProjectFolder / "price_fxbjb.pdf";
     ASSERT_TRUE(fs::exists(itemisedPdf));
 
-    // Documents and marks. The import and mark handlers of the document mode are not in this
-    // window yet: the nodes get what those handlers give them, through the tree model: a part
-    // its imported document, a requirement its mark string, the price node its offer file,
-    // a seal node its offer PDF.
+    // The supplier's documents: one PDF for each part (each of its own), imported into the
+    // outline list and assigned to its part. The first carries 1.8 MB of noise, so that the
+    // archive (the watermarks add a font to each) has three 1 MB parts.
+    std::vector<TreeNode*> partNodes;
+    for (const auto& top : f.tv->Nodes.topNodes())
+        if (top->selectedIndex == 2) partNodes.push_back(top.get());
+    ASSERT_GE(partNodes.size(), 1u);
     std::vector<fs::path> sealed;
-    int part = 0;
-    for (const auto& top : f.tv->Nodes.topNodes()) {
-        TreeNode& n = *top;
-        if (n.selectedIndex == 4 || n.selectedIndex == 5) {
-            n.data.bookMark = f.ProjectFile(".price").string();
-        } else if (n.data.requestId == "100") {
-            n.data.bookMark = summaryPdf.string();
-        } else if (n.data.requestId == "101") {
-            n.data.bookMark = itemisedPdf.string();
-        } else {
-            const fs::path doc = dm->ProjectFolder / ("第" + std::to_string(++part) + "册.pdf");
-            writeFile(doc, softcatest::makePdf(3));
-            // The first document carries 2.5 MB of noise, so that the archive has three 1 MB parts.
-            if (part == 1) {
-                writeFile(store.path() / "noise.bin", judge::randomBytes(2500000, 7));
-                ASSERT_EQ(run("qpdf " + quote(doc) + " --add-attachment " + quote(store.path() / "noise.bin") +
-                              " -- " + quote(store.path() / "big.pdf") + " && mv " + quote(store.path() / "big.pdf") +
-                              " " + quote(doc))
-                              .status,
-                          0);
-            }
-            n.data.bookMark = doc.string();
-            sealed.push_back(doc);
+    for (size_t i = 0; i < partNodes.size(); ++i) {
+        const fs::path doc = store.path() / "in" / ("第" + std::to_string(i + 1) + "册.pdf");
+        writeFile(doc, softcatest::makePdf(3 + static_cast<int>(i)));  // pages enough for the marks
+        if (i == 0) {
+            writeFile(store.path() / "noise.bin", judge::randomBytes(1800000, 7));
+            ASSERT_EQ(run("qpdf " + quote(doc) + " --add-attachment " + quote(store.path() / "noise.bin") + " -- " +
+                          quote(store.path() / "big.pdf") + " && mv " + quote(store.path() / "big.pdf") + " " +
+                          quote(doc))
+                          .status,
+                      0);
         }
-        int page = 0;
-        std::function<void(TreeNode&)> markChildren = [&](TreeNode& parent) {
-            for (const auto& c : parent.children()) {
-                ++page;
-                c->data.bookMark = std::to_string(page % 3 + 1) + "*" + std::to_string(page % 3 + 1) + "*";
-                markChildren(*c);
-            }
-        };
-        markChildren(n);
+        select(partNodes[i]);
+        importDocument(doc);
+        assignLastDocument();
+        ASSERT_EQ(partNodes[i]->selectedIndex, 3) << partNodes[i]->caption;
+        ASSERT_EQ(fs::path(partNodes[i]->data.bookMark).parent_path(), dm->ProjectFolder) << partNodes[i]->caption;
+        sealed.push_back(partNodes[i]->data.bookMark);
     }
-    ASSERT_GE(part, 1);
-    f.SaveTreeFile();
-    // Every document sealed with the token in the window's viewer, the offer PDFs too.
-    if (byId(f, "100")) sealed.push_back(summaryPdf);
-    sealed.push_back(itemisedPdf);
-    for (const fs::path& pdf : sealed) sealInViewer(pdf);
+    ASSERT_EQ(f.ListView1->topLevelItemCount(), static_cast<int>(partNodes.size()) + 1);
+
+    // Every requirement marked with the mark buttons on the pages of its part's document.
+    int marked = 0;
+    for (TreeNode* part : partNodes) {
+        for (const auto& c : part->children()) {
+            select(c.get());
+            ASSERT_TRUE(f.BitBtn3->isVisibleTo(&f)) << c->caption;
+            ASSERT_EQ(f.HRPTFrm->GetFileName(), part->data.bookMark) << c->caption;
+            const std::string from = std::to_string(++marked % 3 + 1);
+            f.HRPTFrm->GoToPosition(from);
+            f.BitBtn3->click();
+            f.HRPTFrm->GoToPosition("3");
+            f.BitBtn1->click();
+            EXPECT_EQ(c->data.bookMark, from + "*3*") << c->caption;
+            EXPECT_EQ(c->selectedIndex, 1) << c->caption;
+        }
+    }
+    ASSERT_GE(marked, 1);
+    ASSERT_EQ(dialogs->pending(), 0u);
+
+    // Every document sealed with the token in the window's viewer, as each node shows it; the
+    // offer PDFs too, which their seal nodes show with the watermark.
+    for (TreeNode* part : partNodes) sealShown(part);
+    for (const char* id : {"100", "101"}) {
+        if (TreeNode* n = byId(f, id)) {
+            sealShown(n);
+            sealed.push_back(n->data.bookMark);
+        }
+    }
+    EXPECT_EQ(sealed.back(), itemisedPdf);
+    EXPECT_EQ(dialogs->pending(), 0u);
 
     // The encryption command of the document tool bar; the commands wait while it runs.
     watch = std::make_shared<WatchingAnswerer>(*dialogs, f);
@@ -308,10 +338,32 @@ TEST_F(DocumentBidWindow, TheEncryptionCommandMakesABidFileTheOutsideToolsOpen)
     EXPECT_EQ(f.tv->Nodes.Tag, 1);
     EXPECT_EQ(dm->EncryptedFlag(), "0");
     EXPECT_FALSE(f.imgEncrypt->isVisibleTo(&f));
-    for (const char* folder : {"des", "undes", "unzipdes", "unzipundes", "标书目录"})
-        EXPECT_FALSE(fs::exists(dm->ProjectFolder / folder)) << folder;
+    EXPECT_EQ(bidtest::workingFoldersLeft(dm->ProjectFolder), std::vector<std::string>());
     EXPECT_EQ(ReadTreeFile(f.ProjectFile(".tree"), TreeFileKind::Document, kept, true).state, 1);
     EXPECT_TRUE(fs::exists(bidFile));
+
+    // A run that stops half-way, when the bookmark file cannot be written (a folder is in its
+    // place): the working folders hold what it wrote, the bid stays unencrypted, the export
+    // keeps the first bid. The undo clears the working folders again.
+    const fs::path bookmarkFile = f.ProjectFile(".bookmark");
+    fs::remove(bookmarkFile);
+    fs::create_directories(bookmarkFile / "in the way");
+    const std::string exported = readFile(bidFile);
+    dialogs->expect(kConfirm, platform::Reply::Ok);
+    dialogs->expect("验证书签文件失败！");
+    f.RightButton1->click();
+    ASSERT_EQ(dialogs->pending(), 0u);
+    EXPECT_FALSE(f.IsBidEncrypted());
+    EXPECT_EQ(f.tv->Nodes.Tag, 1);
+    EXPECT_TRUE(f.ToolBar1->isEnabled());
+    EXPECT_TRUE(fs::exists(dm->ProjectFolder / "des" / "keyinfo.ini"));
+    EXPECT_FALSE(fs::is_empty(dm->ProjectFolder / "des" / "标书"));
+    EXPECT_EQ(readFile(bidFile), exported);
+    f.N2->trigger();
+    EXPECT_EQ(bidtest::workingFoldersLeft(dm->ProjectFolder), std::vector<std::string>());
+    EXPECT_EQ(f.tv->Nodes.Tag, 1);
+    EXPECT_EQ(readFile(bidFile), exported);
+    fs::remove_all(bookmarkFile);
 
     // A second run, this time saving the offer from the page first (a package id with "_").
     f.UnderscorePackageFlag = "1";
