@@ -261,19 +261,39 @@ void BidRun::makeBidFile(std::int64_t minimumSize, const std::string& tooSmall)
     fs::rename(temp, bid, ec);
     if (ec) stopRun("复制标书文件至导出文件夹失败！");
 
-    // Only now, with the new bid complete, does the previous export give way.
+    // The new export is put together beside the previous one, which gives way only when
+    // the new one is complete: a copy that fails leaves the previous export as it was.
     host_.stepStarted("复制标书文件至导出文件夹");
-    DeleteFolder(result_);
-    fs::create_directories(result_, ec);
-    if (ec) stopRun("复制PDF文件至导出目录失败！");
+    const fs::path staged = result_.parent_path() / ("." + result_.filename().string() + ".new");
+    const fs::path retired = result_.parent_path() / ("." + result_.filename().string() + ".old");
+    DeleteFolder(staged);
+    DeleteFolder(retired);
+    auto stopStaged = [&](const std::string& text) {
+        DeleteFolder(staged);
+        stopRun(text);
+    };
+    fs::create_directories(staged, ec);
+    if (ec) stopStaged("复制PDF文件至导出目录失败！");
     for (const auto& document : exports_)
-        if (!copyChecked(document, result_ / PathComponent(document.filename().string())))
-            stopRun("复制PDF文件至导出目录失败！");
+        if (!copyChecked(document, staged / PathComponent(document.filename().string())))
+            stopStaged("复制PDF文件至导出目录失败！");
+    const fs::path backupName = baseName_ + ".备用标书";
+    if (!copyChecked(bid, staged / bid.filename()) || !copyChecked(outDir_ / backupName, staged / backupName))
+        stopStaged("复制标书文件至导出文件夹失败！");
+    const bool hadPrevious = fs::exists(fs::symlink_status(result_, ec));
+    if (hadPrevious) {
+        fs::rename(result_, retired, ec);
+        if (ec) stopStaged("复制标书文件至导出文件夹失败！");
+    }
+    fs::rename(staged, result_, ec);
+    if (ec) {
+        std::error_code back;
+        if (hadPrevious) fs::rename(retired, result_, back);
+        stopStaged("复制标书文件至导出文件夹失败！");
+    }
+    DeleteFolder(retired);
     result_info_.bidFile = result_ / bid.filename();
-    result_info_.backupFile = result_ / (baseName_ + ".备用标书");
-    if (!copyChecked(bid, result_info_.bidFile) ||
-        !copyChecked(outDir_ / result_info_.backupFile.filename(), result_info_.backupFile))
-        stopRun("复制标书文件至导出文件夹失败！");
+    result_info_.backupFile = result_ / backupName;
 }
 
 void BidRun::finish(const std::string& platformName)

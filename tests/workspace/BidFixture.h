@@ -1,6 +1,7 @@
 #pragma once
 // A session for the bid pipelines on the software CA device: an HRPT token, the data module,
 // the HRPT frame, a scripted host, and the outside judges of the bid file.
+#include <functional>
 #include <gtest/gtest.h>
 
 #include <QWidget>
@@ -42,7 +43,12 @@ public:
     fs::path chooseExportFolder() override { return exportFolder; }
     bool savePrice() override { return true; }
     void encrypted() override { ++encryptedCalls; }
+    void stepStarted(const std::string& what) override
+    {
+        if (onStep) onStep(what);
+    }
 
+    std::function<void(const std::string&)> onStep;
     std::vector<std::string> messages, questions;
     bool answerOk = true;
     fs::path exportFolder;

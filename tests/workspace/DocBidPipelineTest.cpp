@@ -8,6 +8,7 @@
 #include "workspace/DocBidPipeline.h"
 
 #include <functional>
+#include <map>
 #include <nlohmann/json.hpp>
 
 using namespace bidfiles;
@@ -149,6 +150,34 @@ TEST_F(DocBid, OnePartAndAFailedRunKeepsThePreviousExport)
     EXPECT_FALSE(EncryptBid(in, host, frames).success);
     EXPECT_EQ(host.messages, std::vector<std::string>({"技术部分-标书文件未盖章！"}));
     EXPECT_EQ(CountFiles(exportDir), before);
+}
+
+TEST_F(DocBid, ACopyThatFailsIntoTheExportFolderKeepsThePreviousExport)
+{
+    DocBidInput in = input(0);
+    ASSERT_TRUE(EncryptBid(in, host, frames).success);
+    const fs::path exportDir = host.exportFolder / "办公设备采购(01)东海信达科技有限公司";
+    auto digests = [&] {
+        std::map<std::string, std::string> all;
+        for (const auto& e : fs::directory_iterator(exportDir)) all[e.path().filename().string()] = md5sum(e.path());
+        return all;
+    };
+    const auto before = digests();
+    ASSERT_EQ(before.size(), 4u);
+
+    // The sealed document goes just as the export starts: its copy fails.
+    host.messages.clear();
+    host.onStep = [&](const std::string& step) {
+        if (step != "复制标书文件至导出文件夹") return;
+        fs::remove(in.tree[0].bookMark);
+        fs::create_directory(in.tree[0].bookMark);
+    };
+    EXPECT_FALSE(EncryptBid(in, host, frames).success);
+    EXPECT_EQ(host.messages, std::vector<std::string>({"复制PDF文件至导出目录失败！"}));
+    EXPECT_EQ(digests(), before);
+    std::vector<std::string> inExportFolder;
+    for (const auto& e : fs::directory_iterator(host.exportFolder)) inExportFolder.push_back(e.path().filename().string());
+    EXPECT_EQ(inExportFolder, std::vector<std::string>({exportDir.filename().string()}));
 }
 
 TEST_F(DocBid, EarlyStopsAndTheirMessages)
