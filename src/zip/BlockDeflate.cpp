@@ -84,7 +84,7 @@ TBlockDeflater::TBlockDeflater(int level, int threads) : level_(level)
 {
     Stream probe(level);  // a bad level fails here, not in a worker
     if (threads <= 1) return;
-    freeSlots_ = threads + 2;
+    freeSlots_ = 2 * threads + 2;
     reserve_ = threads;
     workers_.reserve(static_cast<std::size_t>(threads));
     for (int i = 0; i < threads; ++i) workers_.emplace_back([this] { work(); });
