@@ -276,6 +276,14 @@ TEST_F(SaasWindow, OpeningAndUploadStep)
     EXPECT_TRUE(fs::exists(firstCopy));
     EXPECT_NE(doc->data.bookMark, firstCopy);
 
+    // An attachment item shows the page "affix" with its own buttons.
+    select(w->tvsaas, node(w->tvsaas, "T3001"));
+    EXPECT_EQ(w->nb->currentIndex(), 2);
+    for (QWidget* shown : std::initializer_list<QWidget*>{w->affixup, w->affixdel, w->affixname}) {
+        EXPECT_TRUE(w->nb->currentWidget()->isAncestorOf(shown)) << shown->objectName().toStdString();
+        EXPECT_TRUE(shown->isVisibleTo(w->nb->currentWidget())) << shown->objectName().toStdString();
+    }
+
     // The suffix rule on an attachment item ("pdf,doc,docx,jpg").
     writeFile(dir / "in" / "说明.txt", "x");
     dialogs->expect("该项不允许上传此后缀文件!");
