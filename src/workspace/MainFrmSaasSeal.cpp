@@ -42,7 +42,7 @@ void TMainFrm::btnSaasGZClick()
         EnsureHrptFrame();
         closeViewerDocument();
     }
-    pc->setCurrentIndex(1);
+    showPage(1);
     EnteredPage = 1;
     nbTree->setCurrentIndex(2);
     nb->setCurrentIndex(0);

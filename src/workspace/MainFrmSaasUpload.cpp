@@ -51,7 +51,7 @@ void TMainFrm::btnSaasXYClick()
             } catch (const std::exception&) {
             }
             if (!atMost) {
-                if (tips == "0") pc->setCurrentIndex(0);
+                if (tips == "0") showPage(0);
                 platform::showMessage(cell(*row, 18));
                 if (tips == "0") return;
             }
@@ -135,7 +135,7 @@ void TMainFrm::btnSaasXYClick()
         LoadResponseTree();
     }
 
-    pc->setCurrentIndex(1);
+    showPage(1);
     EnteredPage = 1;
     moveViewerInto(Panel4);
     nb->setCurrentIndex(0);

@@ -528,6 +528,23 @@ TEST_F(SaasWindow, SealStepEventsAndTheBidFile)
     EXPECT_EQ(ReadTreeFile(w->ProjectFile(".tree"), TreeFileKind::Saas, kept, true).state, 1);
 }
 
+// A double click on the saas project's row opens it in the upload step, as "上传文件  " does.
+TEST_F(SaasWindow, DoubleClickOnTheRowOpensTheUploadStep)
+{
+    QTreeWidgetItem* row = nullptr;
+    for (int i = 0; i < int(w->ProjectRows().size()); ++i)
+        if (w->ProjectRows()[size_t(i)][colRequestMethod] == "1") row = w->lv->topLevelItem(i);
+    ASSERT_NE(row, nullptr);
+    w->lv->setCurrentItem(row);
+    dialogs->expect("请按“上传文件—响应—盖章—标书加密”的顺序完成投标。");
+    emit w->lv->itemDoubleClicked(row, 0);
+    EXPECT_EQ(DM->CurrentStep(), "xy");
+    EXPECT_EQ(w->Panel27->text().toStdString(), "当前步骤:标书上传");
+    EXPECT_EQ(w->pc->currentIndex(), 1);
+    EXPECT_EQ(w->nbTree->currentIndex(), 1);
+    EXPECT_NE(node(w->tvsaas, "T1001"), nullptr);
+}
+
 TEST_F(SaasWindow, EncryptionCommandOnlyInTheSealStep)
 {
     openSaasProject();
