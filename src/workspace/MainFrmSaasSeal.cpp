@@ -66,7 +66,8 @@ void TMainFrm::tvgzChange()
 
     const std::string& type = n->data.actionType;
     if (type == "1") {
-        Panel8->setVisible(true);
+        // Panel8 takes the caption only; the mark panel stays hidden in the saas mode.
+        Panel8Caption->setText(QString::fromStdString(n->caption));
         if (n->parent() && n->parent()->caption == saas::kOfferBranch) {
             nb->setCurrentIndex(1);
             return;

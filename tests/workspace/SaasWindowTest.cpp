@@ -431,6 +431,9 @@ TEST_F(SaasWindow, SealStepEventsAndTheBidFile)
     // The encryption command outside the seal step is refused; in it, the panel opens.
     seal("技术响应文件");
     seal("开标一览表盖章");
+    // An offer item names itself in Panel8's caption; the document mode's mark panel stays hidden.
+    EXPECT_EQ(w->Panel8Caption->text().toStdString(), "开标一览表盖章");
+    EXPECT_FALSE(w->Panel8->isVisibleTo(w.get()));
     seal("分项报价表盖章");
     w->fcShapeBtn9->click();
     EXPECT_TRUE(w->Panel28->isVisibleTo(w.get()));
