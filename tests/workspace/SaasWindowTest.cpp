@@ -326,8 +326,11 @@ TEST_F(SaasWindow, RespondStepVolumeListAndMarks)
     EXPECT_EQ(w->fcpdf->itemData(2).toString().toStdString(), "T1002," + node(w->tvsaas, "T1002")->data.importedFileName);
 
     select(w->tvpsx, node(w->tvpsx, "E1001"));
-    // The item's text from the server is shown with scripts and navigation off.
+    // The item's text from the server is shown with scripts and navigation off, on the page of
+    // the respond step.
     EXPECT_TRUE(w->WebBrowser3->isLocked());
+    EXPECT_TRUE(w->pc->currentWidget()->isAncestorOf(w->WebBrowser3->widget()));
+    EXPECT_TRUE(w->WebBrowser3->widget()->isVisibleTo(w->pc->currentWidget()));
     dialogs->expect("请选择相应分册进行对应！");
     w->fcpdf->setCurrentIndex(0);
     w->fcpdfChange();
