@@ -450,6 +450,8 @@ TEST_F(MainFrmPreview, TimerBuildsThePreviewOncePerPost)
     // The next post rebuilds the PDF into the same preview node.
     std::filesystem::remove(pdf);
     frm->tvpsx->setCurrentItem(frm->tvpsx->ItemOf(node));
+    // The offer item loads its page anew: a post into the old page would be lost with it.
+    ASSERT_TRUE(frm->WebBrowser2->waitForLoad(30s));
     postPreview(1);
     frm->Timer1Timer();
     EXPECT_EQ(node->children().size(), 1u);
