@@ -252,8 +252,7 @@ QWidget* TMainFrm::buildWorkPage()
     (new QVBoxLayout(price))->addWidget(Panel9);
     nb->addWidget(price);
     auto* affix = panel("affix");
-    WebBrowser3 = browserView("WebBrowser3", affix);
-    (new QVBoxLayout(affix))->addWidget(WebBrowser3->widget());
+    (new QVBoxLayout(affix))->addStretch(1);
     nb->addWidget(affix);
 
     splitter->addWidget(nbTree);
@@ -268,6 +267,13 @@ QWidget* TMainFrm::buildReviewPage()
     auto* page = panel("TabSheet3");
     auto* layout = new QHBoxLayout(page);
     tvpsx = new TRequestTreeView("tvpsx");
+    // The review item's text from the server, under the review tree.
+    auto* items = panel("reviewItems");
+    auto* itemsLayout = new QVBoxLayout(items);
+    itemsLayout->setContentsMargins(0, 0, 0, 0);
+    WebBrowser3 = browserView("WebBrowser3", items);
+    itemsLayout->addWidget(tvpsx, 2);
+    itemsLayout->addWidget(WebBrowser3->widget(), 1);
     nbyd = named(new QStackedWidget, "nbyd");
     auto* marks = panel("Panel19");
     auto* marksLayout = new QVBoxLayout(marks);
@@ -279,7 +285,7 @@ QWidget* TMainFrm::buildReviewPage()
     new QVBoxLayout(Panel20);
     marksLayout->addWidget(Panel20, 2);
     nbyd->addWidget(marks);
-    layout->addWidget(tvpsx, 1);
+    layout->addWidget(items, 1);
     layout->addWidget(nbyd, 2);
     return page;
 }

@@ -46,7 +46,12 @@ void TMainFrm::lvDblClick()
     imgEncrypt->setVisible(false);
     DM->SetEncryptedFlag("0");
     // The package id, file key and cache names were set when the row became current.
-    if ((*row)[colRequestMethod] != "1") btnBidMngClick();
+    if ((*row)[colRequestMethod] != "1") {
+        btnBidMngClick();
+    } else {
+        saas::HandlerGate::Scope scope(SaasGate);
+        btnSaasXYClick();
+    }
     CloseSealDocument(CurrentSealFrame());
 }
 

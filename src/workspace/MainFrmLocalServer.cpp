@@ -110,6 +110,8 @@ void TMainFrm::Timer1Timer()
     if (!node->children().empty()) {
         if (node->caption == "开标一览表") RebuildSummaryPdf = 1;
         if (node->caption == "分项报价表") RebuildItemizedPdf = 1;
+        // The seal item of the rebuilt PDF is its preview node: its seal is gone with the old PDF.
+        RemoveSealedId(node->children().front()->data.requestId);
         tvpsx->setCurrentItem(tvpsx->ItemOf(node->children().front().get()));
     } else {
         node->setImage(5);

@@ -63,9 +63,13 @@ void TMainFrm::buildSaasControls()
     affixname = named(new QLabel, "affixname");
     saasintogz = named(new QLabel(QStringLiteral("进入盖章")), "saasintogz");
     saasintogz->setVisible(false);
-    for (QWidget* w : std::initializer_list<QWidget*>{nodetext, saasinpdf, saasdelpdf, affixup, affixdel, affixname, saasintogz})
-        items->addWidget(w);
+    for (QWidget* w : std::initializer_list<QWidget*>{nodetext, saasinpdf, saasdelpdf, saasintogz}) items->addWidget(w);
     items->addStretch(1);
+    // An attachment item shows the page "affix": its buttons and name are there.
+    auto* attachment = new QHBoxLayout;
+    for (QWidget* w : std::initializer_list<QWidget*>{affixup, affixdel, affixname}) attachment->addWidget(w);
+    attachment->addStretch(1);
+    static_cast<QBoxLayout*>(nb->widget(2)->layout())->insertLayout(0, attachment);
     for (QWidget* w : {static_cast<QWidget*>(saasinpdf), static_cast<QWidget*>(saasdelpdf),
                        static_cast<QWidget*>(affixup), static_cast<QWidget*>(affixdel)})
         w->setVisible(false);

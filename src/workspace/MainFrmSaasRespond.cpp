@@ -41,20 +41,20 @@ std::vector<std::string> TMainFrm::reviewMarkRows() const
 void TMainFrm::btnSaasydxyClick()
 {
     if (EnteredPage == 0) {
-        pc->setCurrentIndex(0);
+        showPage(0);
         platform::showMessage("此环节无法进入响应,请先进入上传文件");
         return;
     }
     std::error_code ec;
     if (!fs::exists(ProjectFile(".treepsx"), ec)) {
-        pc->setCurrentIndex(1);
+        showPage(1);
         EnteredPage = 1;
         platform::showMessage("此项目无评审项，无需操作!");
         return;
     }
     std::string text;
     if (FindIncompleteResponse(text)) {
-        pc->setCurrentIndex(1);
+        showPage(1);
         EnteredPage = 1;
         platform::showMessage("请完成所有响应后操作，此项未响应：" + text + "!");
         return;
@@ -63,7 +63,7 @@ void TMainFrm::btnSaasydxyClick()
         Panel22->layout()->addWidget(Panel26);
         Panel26->show();
     }
-    pc->setCurrentIndex(2);
+    showPage(2);
     EnteredPage = 2;
     nbyd->setCurrentIndex(0);
     moveViewerInto(Panel20);

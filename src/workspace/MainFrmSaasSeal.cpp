@@ -42,7 +42,7 @@ void TMainFrm::btnSaasGZClick()
         EnsureHrptFrame();
         closeViewerDocument();
     }
-    pc->setCurrentIndex(1);
+    showPage(1);
     EnteredPage = 1;
     nbTree->setCurrentIndex(2);
     nb->setCurrentIndex(0);
@@ -66,7 +66,8 @@ void TMainFrm::tvgzChange()
 
     const std::string& type = n->data.actionType;
     if (type == "1") {
-        Panel8->setVisible(true);
+        // Panel8 takes the caption only; the mark panel stays hidden in the saas mode.
+        Panel8Caption->setText(QString::fromStdString(n->caption));
         if (n->parent() && n->parent()->caption == saas::kOfferBranch) {
             nb->setCurrentIndex(1);
             return;

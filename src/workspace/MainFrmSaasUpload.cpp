@@ -51,7 +51,7 @@ void TMainFrm::btnSaasXYClick()
             } catch (const std::exception&) {
             }
             if (!atMost) {
-                if (tips == "0") pc->setCurrentIndex(0);
+                if (tips == "0") showPage(0);
                 platform::showMessage(cell(*row, 18));
                 if (tips == "0") return;
             }
@@ -135,7 +135,7 @@ void TMainFrm::btnSaasXYClick()
         LoadResponseTree();
     }
 
-    pc->setCurrentIndex(1);
+    showPage(1);
     EnteredPage = 1;
     moveViewerInto(Panel4);
     nb->setCurrentIndex(0);
@@ -179,7 +179,8 @@ void TMainFrm::tvsaasChange()
 
     const std::string& type = n->data.actionType;
     if (type == "1") {
-        Panel8->setVisible(true);
+        // Panel8 takes the caption only; the mark panel stays hidden in the saas mode.
+        Panel8Caption->setText(QString::fromStdString(n->caption));
         if (n->parent() && n->parent()->caption == saas::kOfferBranch) {
             nb->setCurrentIndex(1);
             n->data.bookMark = ProjectFile(".price").string();

@@ -276,6 +276,14 @@ TEST_F(SaasWindow, OpeningAndUploadStep)
     EXPECT_TRUE(fs::exists(firstCopy));
     EXPECT_NE(doc->data.bookMark, firstCopy);
 
+    // An attachment item shows the page "affix" with its own buttons.
+    select(w->tvsaas, node(w->tvsaas, "T3001"));
+    EXPECT_EQ(w->nb->currentIndex(), 2);
+    for (QWidget* shown : std::initializer_list<QWidget*>{w->affixup, w->affixdel, w->affixname}) {
+        EXPECT_TRUE(w->nb->currentWidget()->isAncestorOf(shown)) << shown->objectName().toStdString();
+        EXPECT_TRUE(shown->isVisibleTo(w->nb->currentWidget())) << shown->objectName().toStdString();
+    }
+
     // The suffix rule on an attachment item ("pdf,doc,docx,jpg").
     writeFile(dir / "in" / "说明.txt", "x");
     dialogs->expect("该项不允许上传此后缀文件!");
@@ -318,8 +326,11 @@ TEST_F(SaasWindow, RespondStepVolumeListAndMarks)
     EXPECT_EQ(w->fcpdf->itemData(2).toString().toStdString(), "T1002," + node(w->tvsaas, "T1002")->data.importedFileName);
 
     select(w->tvpsx, node(w->tvpsx, "E1001"));
-    // The item's text from the server is shown with scripts and navigation off.
+    // The item's text from the server is shown with scripts and navigation off, on the page of
+    // the respond step.
     EXPECT_TRUE(w->WebBrowser3->isLocked());
+    EXPECT_TRUE(w->pc->currentWidget()->isAncestorOf(w->WebBrowser3->widget()));
+    EXPECT_TRUE(w->WebBrowser3->widget()->isVisibleTo(w->pc->currentWidget()));
     dialogs->expect("请选择相应分册进行对应！");
     w->fcpdf->setCurrentIndex(0);
     w->fcpdfChange();
@@ -423,6 +434,9 @@ TEST_F(SaasWindow, SealStepEventsAndTheBidFile)
     // The encryption command outside the seal step is refused; in it, the panel opens.
     seal("技术响应文件");
     seal("开标一览表盖章");
+    // An offer item names itself in Panel8's caption; the document mode's mark panel stays hidden.
+    EXPECT_EQ(w->Panel8Caption->text().toStdString(), "开标一览表盖章");
+    EXPECT_FALSE(w->Panel8->isVisibleTo(w.get()));
     seal("分项报价表盖章");
     w->fcShapeBtn9->click();
     EXPECT_TRUE(w->Panel28->isVisibleTo(w.get()));
@@ -518,6 +532,23 @@ TEST_F(SaasWindow, SealStepEventsAndTheBidFile)
     EXPECT_EQ(w->Label6->text().toStdString(), "未加密");
     EXPECT_TRUE(fs::exists(bidFile));  // the export stays
     EXPECT_EQ(ReadTreeFile(w->ProjectFile(".tree"), TreeFileKind::Saas, kept, true).state, 1);
+}
+
+// A double click on the saas project's row opens it in the upload step, as "上传文件  " does.
+TEST_F(SaasWindow, DoubleClickOnTheRowOpensTheUploadStep)
+{
+    QTreeWidgetItem* row = nullptr;
+    for (int i = 0; i < int(w->ProjectRows().size()); ++i)
+        if (w->ProjectRows()[size_t(i)][colRequestMethod] == "1") row = w->lv->topLevelItem(i);
+    ASSERT_NE(row, nullptr);
+    w->lv->setCurrentItem(row);
+    dialogs->expect("请按“上传文件—响应—盖章—标书加密”的顺序完成投标。");
+    emit w->lv->itemDoubleClicked(row, 0);
+    EXPECT_EQ(DM->CurrentStep(), "xy");
+    EXPECT_EQ(w->Panel27->text().toStdString(), "当前步骤:标书上传");
+    EXPECT_EQ(w->pc->currentIndex(), 1);
+    EXPECT_EQ(w->nbTree->currentIndex(), 1);
+    EXPECT_NE(node(w->tvsaas, "T1001"), nullptr);
 }
 
 TEST_F(SaasWindow, EncryptionCommandOnlyInTheSealStep)

@@ -447,15 +447,21 @@ TEST_F(MainFrmPreview, TimerBuildsThePreviewOncePerPost)
     EXPECT_EQ(run("qpdf --check " + shellQuoted(pdf)), 0);
     EXPECT_NE(testsupport::readFile(projectFile(".treepsx")).find("开标一览表预览"), std::string::npos);
 
-    // The next post rebuilds the PDF into the same preview node.
+    // The next post rebuilds the PDF into the same preview node, whose seal goes with the old PDF.
+    WriteGzInfo(projectFile(".gzinfo"), "T1001," + preview->data.requestId + ",");
     std::filesystem::remove(pdf);
     frm->tvpsx->setCurrentItem(frm->tvpsx->ItemOf(node));
+    // The offer item loads its page anew: a post into the old page would be lost with it.
+    ASSERT_TRUE(frm->WebBrowser2->waitForLoad(30s));
     postPreview(1);
     frm->Timer1Timer();
     EXPECT_EQ(node->children().size(), 1u);
     EXPECT_EQ(frm->RebuildSummaryPdf, 1);
     EXPECT_EQ(frm->tvpsx->SelectedNode(), node->children().front().get());
     EXPECT_EQ(run("qpdf --check " + shellQuoted(pdf)), 0);
+    const std::string sealed = ReadGzInfo(projectFile(".gzinfo"));
+    EXPECT_FALSE(GzInfoLists(sealed, preview->data.requestId)) << sealed;
+    EXPECT_TRUE(GzInfoLists(sealed, "T1001")) << sealed;
 }
 
 // Answers every box; while the first is open, another post comes and the timer ticks.

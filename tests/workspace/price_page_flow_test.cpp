@@ -19,22 +19,24 @@ using platform::Json;
 
 namespace {
 
-// The first package of the demo scenario that has an offer.
-const Json* findOffer(const Json& j)
-{
-    if (j.is_object() && j.contains("offer")) return &j;
-    if (j.is_object() || j.is_array())
-        for (const auto& v : j)
-            if (const Json* f = findOffer(v)) return f;
-    return nullptr;
-}
-
+// The saas package of the demo scenario: its pages are the ones that post preview data.
 Json demoPackage()
 {
     std::ifstream in(std::string(VESSOLY_SOURCE_DIR) + "/sim/scenarios/demo.json");
     const Json scenario = Json::parse(in);
-    const Json* p = findOffer(scenario);
-    return p ? *p : Json();
+    for (const auto& [id, package] : scenario["packages"].items())
+        if (package.value("mode", "") == "saas" && package.contains("offer")) return package;
+    return Json();
+}
+
+std::string pdfText(const std::filesystem::path& pdf)
+{
+    std::string text;
+    FILE* p = popen(("pdftotext -layout '" + pdf.string() + "' - 2>/dev/null").c_str(), "r");
+    char buf[4096];
+    for (size_t n; p && (n = fread(buf, 1, sizeof buf, p)) > 0;) text.append(buf, n);
+    if (p) pclose(p);
+    return text;
 }
 
 class Running {
@@ -137,6 +139,12 @@ TEST(PricePageFlow, SaasPageStoresOfferAndPostsPreview)
     }
     FILE* p = popen(("qpdf --check '" + (dir / "price_tbylb.pdf").string() + "' >/dev/null 2>&1").c_str(), "r");
     EXPECT_EQ(pclose(p), 0);
+    // The heading lines carry the project the page posted.
+    const auto& bo = package["offer"]["SupplierBidForBO"];
+    const std::string text = pdfText(dir / "price_tbylb.pdf");
+    EXPECT_NE(text.find("采购编号：" + bo["Project"]["projectCode"].get<std::string>()), std::string::npos) << text;
+    EXPECT_NE(text.find("项目名称：" + bo["Project"]["projectName"].get<std::string>()), std::string::npos) << text;
+    EXPECT_NE(text.find("标（包）号：" + bo["Project"]["pageNum"].get<std::string>()), std::string::npos) << text;
 
     // In the seal step the page's save is refused and the stored offer stays.
     allowed = false;
