@@ -110,7 +110,7 @@ void SoftViewer::setBytes(std::string bytes)
 void SoftViewer::saveTo(const std::string& path)
 {
     if (path.empty()) throw std::runtime_error("no file to save to");
-    if (!dirty_ && path == savedPath_ && (!loaded_ || savedBytes_ == bytes_.size())) return;
+    if (!dirty_ && path == savedPath_) return;
     platform::writeFileAtomic(path, bytes());
     if (path == path_) markSaved();
 }

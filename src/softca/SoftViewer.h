@@ -39,7 +39,6 @@ public:
     void markSaved()
     {
         savedPath_ = path_;
-        savedBytes_ = loaded_ ? bytes_.size() : 0;
         dirty_ = false;
     }
 
@@ -77,7 +76,6 @@ private:
     mutable std::string bytes_;
     mutable bool loaded_ = false;
     std::string savedPath_;
-    size_t savedBytes_ = 0;
     bool dirty_ = false;
     std::map<std::string, QAction*> items_;
     std::map<int, QAction*> buttons_;
