@@ -263,7 +263,10 @@ void TMainFrm::jmoutpathMouseDown()
 
 void TMainFrm::JMPathClick()
 {
-    bidfiles::ShowBidFileLocation(jmoutpath->text().toStdString());
+    const std::string path = jmoutpath->text().toStdString();
+    // A desktop without a file manager must not leave the click unanswered.
+    if (!path.empty() && !bidfiles::ShowBidFileLocation(path))
+        platform::showMessage("无法打开文件所在位置，标书文件位于：" + path);
 }
 
 void TMainFrm::N2Click()

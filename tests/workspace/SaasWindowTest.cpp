@@ -20,6 +20,7 @@
 #include "WorkspaceSim.h"
 #include "platform/clock.h"
 #include "platform/codec.h"
+#include "platform/process.h"
 #include "platform/program_folder.h"
 #include "platform/text_file.h"
 #include "platform/browser.h"
@@ -472,6 +473,18 @@ TEST_F(SaasWindow, SealStepEventsAndTheBidFile)
     const fs::path bidFile = w->jmoutpath->text().toStdString();
     ASSERT_TRUE(fs::exists(bidFile)) << bidFile;
     EXPECT_EQ(bidFile.extension().string(), ".标书");
+    // "打开文件所在位置" opens the bid file's folder, or says where the file is.
+    std::vector<fs::path> opened;
+    platform::setDesktopOpener([&](const fs::path& p) {
+        opened.push_back(p);
+        return opened.size() == 1;
+    });
+    w->JMPath->click();
+    dialogs->expect("无法打开文件所在位置，标书文件位于：" + bidFile.string());
+    w->JMPath->click();
+    platform::setDesktopOpener(nullptr);
+    EXPECT_EQ(opened, std::vector<fs::path>(2, bidFile.parent_path()));
+    ASSERT_EQ(dialogs->pending(), 0u);
     RequestTree kept;
     EXPECT_EQ(ReadTreeFile(w->ProjectFile(".tree"), TreeFileKind::Saas, kept, true).state, 3);
 
