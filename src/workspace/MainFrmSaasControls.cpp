@@ -69,7 +69,7 @@ void TMainFrm::buildSaasControls()
     auto* attachment = new QHBoxLayout;
     for (QWidget* w : std::initializer_list<QWidget*>{affixup, affixdel, affixname}) attachment->addWidget(w);
     attachment->addStretch(1);
-    static_cast<QBoxLayout*>(nb->widget(2)->layout())->insertLayout(0, attachment);
+    static_cast<QBoxLayout*>(nb->findChild<QWidget*>("affix")->layout())->insertLayout(0, attachment);
     for (QWidget* w : {static_cast<QWidget*>(saasinpdf), static_cast<QWidget*>(saasdelpdf),
                        static_cast<QWidget*>(affixup), static_cast<QWidget*>(affixdel)})
         w->setVisible(false);
