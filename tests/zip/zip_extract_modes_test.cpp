@@ -1,6 +1,7 @@
 // What extraction leaves on disk: file modes through the creation mask (which nothing changes),
 // the read-only attribute of files and folders, and no folder made through a link.
 #include <gtest/gtest.h>
+#include <fstream>
 #include <sys/stat.h>
 
 #include "zip/ZipPacker.h"
@@ -26,11 +27,15 @@ class CreationMask {
 public:
     explicit CreationMask(mode_t mask) : old_(::umask(mask)) {}
     ~CreationMask() { ::umask(old_); }
+    // As the kernel reports it, without changing it.
     static mode_t now()
     {
-        const mode_t m = ::umask(0);
-        ::umask(m);
-        return m;
+        std::ifstream status("/proc/self/status");
+        std::string line;
+        while (std::getline(status, line))
+            if (line.rfind("Umask:", 0) == 0) return static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8));
+        ADD_FAILURE() << "no Umask line";
+        return 0;
     }
 
 private:
