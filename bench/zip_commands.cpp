@@ -70,13 +70,24 @@ int zipPack(const Args& argsIn)
     }
 }
 
-int zipUnpack(const Args& a)
+// ZIP DIR [PASSWORD] [--recover]; --recover rebuilds the list from the local headers when the
+// archive has no end record.
+int zipUnpack(const Args& argsIn)
 {
+    Args a;
+    bool recover = false;
+    for (const std::string& arg : argsIn) {
+        if (arg == "--recover")
+            recover = true;
+        else
+            a.push_back(arg);
+    }
     if (a.size() != 2 && a.size() != 3) return 2;
     try {
         zip::TZipPacker packer;
         packer.DoAll = true;
         packer.OverwriteMode = zip::Always;
+        if (recover) packer.IncompleteZipMode = zip::izAssumeBad;
         packer.SetZipName(a[0]);
         packer.SetDestDir(a[1]);
         packer.OnBadCRC = [](zip::TZipUnpacker& z, std::uint32_t calc, std::uint32_t stored, int index) {
@@ -129,7 +140,7 @@ int folderzipExtract(const Args& a)
 void addZipCommands(std::vector<Command>& table)
 {
     table.push_back({"zip-pack", "DIR ZIP PARTMB [--threads N] [--password PASSWORD]", zipPack});
-    table.push_back({"zip-unpack", "ZIP DIR [PASSWORD]", zipUnpack});
+    table.push_back({"zip-unpack", "ZIP DIR [PASSWORD] [--recover]", zipUnpack});
     table.push_back({"folderzip-pack", "DIR ZIP", folderzipPack});
     table.push_back({"folderzip-extract", "ZIP DIR", folderzipExtract});
 }

@@ -1,5 +1,6 @@
 #include "platform/atomic_file.h"
 #include "platform/fd_io.h"
+#include "platform/new_file.h"
 
 #include <cerrno>
 #include <cstring>
@@ -13,7 +14,7 @@ namespace platform {
 
 namespace {
 constexpr const char* TempMarker = ".tmp";
-constexpr size_t TempRandomLength = 6;  // the XXXXXX of mkstemp
+constexpr size_t TempRandomLength = 6;  // the XXXXXX of the template
 
 [[noreturn]] void fail(const std::string& what, const std::filesystem::path& p)
 {
@@ -26,13 +27,9 @@ AtomicFileWriter::AtomicFileWriter(const std::filesystem::path& target) : target
     auto dir = target.parent_path();
     if (dir.empty()) dir = ".";
     std::string pattern = (dir / ("." + target.filename().string() + TempMarker + "XXXXXX")).string();
-    fd_ = mkstemp(pattern.data());
+    fd_ = createUniqueFile(pattern, 0666);
     if (fd_ < 0) fail("cannot create a file beside", target);
     temp_ = pattern;
-    // mkstemp makes 0600; state files get the usual mode.
-    mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd_, 0666 & ~mask);
 }
 
 AtomicFileWriter::~AtomicFileWriter()

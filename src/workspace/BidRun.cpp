@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "platform/clock.h"
+#include "platform/new_file.h"
 #include "platform/text_file.h"
 #include "seal/BJCAFrm.h"
 #include "seal/FJCAFrm.h"
@@ -26,8 +27,7 @@ void stopRun(const std::string& text)
 bool copyChecked(const fs::path& from, const fs::path& to)
 {
     std::error_code ec;
-    fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
-    if (ec) return false;
+    if (!platform::copyFileFresh(from, to, ec)) return false;
     const auto a = fs::file_size(from, ec);
     if (ec) return false;
     const auto b = fs::file_size(to, ec);

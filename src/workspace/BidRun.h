@@ -24,7 +24,8 @@ struct BidStop {
 inline constexpr const char* kBidFileName = "加密.标书文件";
 inline constexpr std::int64_t kMiB = 1048576;
 
-// Copies a file over any file of the target's name; false unless it arrived whole.
+// Copies a file over any file of the target's name, as a new file of ordinary mode; false unless it
+// arrived whole.
 bool copyChecked(const std::filesystem::path& from, const std::filesystem::path& to);
 // copyChecked or stop: `missing` when nothing arrived (and it is not empty), else `failed`.
 void copyOrStop(const std::filesystem::path& from, const std::filesystem::path& to, const std::string& failed,

@@ -3,6 +3,7 @@
 
 #include "platform/app_control.h"
 #include "platform/dialogs.h"
+#include "platform/new_file.h"
 #include "platform/process.h"
 #include "seal/HRPTFrm.h"
 #include "services/DataModule.h"
@@ -240,8 +241,8 @@ std::string copyIntoProject(const fs::path& source)
 {
     const std::string copyName = saas::NewCopyName(source.filename().string());
     std::error_code ec;
-    fs::copy_file(source, DM->ProjectFolder / fs::u8path(copyName), fs::copy_options::overwrite_existing, ec);
-    return ec ? std::string() : copyName;
+    if (!platform::copyFileFresh(source, DM->ProjectFolder / fs::u8path(copyName), ec)) return {};
+    return copyName;
 }
 
 void attach(TreeNode& n, const std::string& copyName, const fs::path& source)

@@ -13,6 +13,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include "platform/new_file.h"
 #include "zip/ZipUtils.h"
 
 namespace zip {
@@ -250,8 +251,7 @@ void MoveOrCopyFile(const std::string& source, const std::string& target)
 {
     if (RenameFileOver(source, target)) return;
     std::error_code ec;
-    std::filesystem::copy_file(source, target, std::filesystem::copy_options::overwrite_existing, ec);
-    if (ec) throw EStreamError(LoadZipStr(203) + ": " + LoadZipStr(202) + source + " -> " + target);
+    if (!platform::copyFileFresh(source, target, ec)) throw EStreamError(LoadZipStr(203) + ": " + LoadZipStr(202) + source + " -> " + target);
 }
 
 std::string TempFileNameIn(const std::string& folder)
@@ -259,12 +259,10 @@ std::string TempFileNameIn(const std::string& folder)
     std::string dir = folder.empty() ? std::string(".") : folder;
     if (dir.back() != '/') dir += '/';
     std::string templ = dir + "KPZXXXXXX";
-    std::vector<char> buf(templ.begin(), templ.end());
-    buf.push_back('\0');
-    const int fd = ::mkstemp(buf.data());
+    const int fd = platform::createUniqueFile(templ, 0666);
     if (fd < 0) throw EFCreateError("Cannot create a temporary file in \"" + dir + "\". " + std::strerror(errno));
     ::close(fd);
-    return std::string(buf.data());
+    return templ;
 }
 
 bool IsRemovableDrive(const std::string&) { return false; }

@@ -91,7 +91,8 @@ bool RenameFileOver(const std::string& source, const std::string& target);
 // Renames; when that fails, copies (the source stays). Raises when nothing could be copied.
 void MoveOrCopyFile(const std::string& source, const std::string& target);
 
-// A new empty file with a unique name in the folder (mode 0600); raises EFCreateError.
+// A new empty file with a unique name in the folder (mode 0666 through the creation mask); raises
+// EFCreateError.
 std::string TempFileNameIn(const std::string& folder);
 
 // Drive and volume queries: Linux has no drive letters, removable volumes, labels or short

@@ -303,7 +303,10 @@ void TZipPacker::mergeExisting(Run& run)
         if (!local.ReadLocalRecord(*stream_)) throw EBadZipFile(LoadZipStr(183));
         std::string extra(local.Lextrafield_length, '\0');
         stream_->ReadBuffer(extra.data(), static_cast<std::int64_t>(extra.size()));
-        entry->flag &= static_cast<std::uint16_t>(~flagDataDescriptor);
+        // A kept encrypted entry keeps its data descriptor: with bit 3 its password check byte
+        // is the high byte of the time, not of the CRC.
+        const bool keepDescriptor = entry->Encrypted() && entry->HasDataDescriptor();
+        if (!keepDescriptor) entry->flag &= static_cast<std::uint16_t>(~flagDataDescriptor);
         entry->Lextrafield_length = local.Lextrafield_length;
         entry->SetDiskNumberStart(0);
         entry->WriteLocalRecord(*run.out);
@@ -316,6 +319,19 @@ void TZipPacker::mergeExisting(Run& run)
             writeOut(run, run.copyBuf.data(), n);
             remaining -= n;
             if (DoProcessMessages) YieldProcess();
+        }
+        if (keepDescriptor) {
+            std::string descriptor;
+            PutU32(descriptor, DATADESCSIG);
+            PutU32(descriptor, entry->crc32);
+            if (entry->compressed_size == 0xFFFFFFFFu || entry->uncompressed_size == 0xFFFFFFFFu) {
+                PutU64(descriptor, entry->CompressedSize());
+                PutU64(descriptor, entry->UncompressedSize());
+            } else {
+                PutU32(descriptor, entry->compressed_size);
+                PutU32(descriptor, entry->uncompressed_size);
+            }
+            writeOut(run, descriptor.data(), static_cast<std::int64_t>(descriptor.size()));
         }
         entry->Lextrafield_length = 0;
         run.list->Add(entry.get());
@@ -693,7 +709,7 @@ int TZipPacker::Zip()
         // Refuse part sizes that cannot hold the largest header (no endless parts).
         std::int64_t maxLocal = 0, maxCentral = 0;
         for (const FileItem& it : run.items) {
-            TZipHeaderInfo probe;
+            TZipHeaderInfo probe(OEMConvert);
             probe.filename = ExtractFileName(it.path);
             probe.directory = storedDirectoryOf(it.path);
             const std::int64_t nameLen = static_cast<std::int64_t>(probe.StoredName().size());

@@ -42,8 +42,6 @@ public:
     TMultiZipInfo MultiZipInfo;
     bool Store83Names = false;  // no effect: Linux has no short names
     std::string TempPath;       // no effect: temporary files lie beside the archive
-    bool SkipIfArchiveBitNotSet = false;
-    bool ResetArchiveBitOnZip = false;
     std::vector<std::string> ExcludeList;
     std::vector<std::string> NoCompressList;
     bool AddDirEntriesOnRecurse = false;

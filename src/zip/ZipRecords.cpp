@@ -79,6 +79,15 @@ bool isAscii(const std::string& s)
 
 }  // namespace
 
+std::string DecodeEntryName(const std::string& raw, std::uint16_t flag, std::uint16_t versionMadeBy, TOEMConvert mode)
+{
+    bool nonAscii = false;
+    if (isAscii(raw) || (flag & flagUtf8)) return raw;
+    if ((versionMadeBy >> 8) == 0 && mode != oemNever) return platform::cp936ToUtf8(raw);  // an OEM name
+    if (validUtf8(raw, nonAscii)) return raw;  // not converted: the name as it was, UTF-8 here
+    return platform::cp936ToUtf8(raw);         // an ANSI name of a Windows archiver
+}
+
 // ---- TZipHeaderInfo
 
 void TZipHeaderInfo::Assign(const TZipHeaderInfo& o)
@@ -158,16 +167,7 @@ void TZipHeaderInfo::setName(const std::string& stored)
 {
     std::string raw = stored;
     std::replace(raw.begin(), raw.end(), '/', '\\');
-    std::string name;
-    bool nonAscii = false;
-    if (isAscii(raw))
-        name = raw;
-    else if (flag & flagUtf8)
-        name = raw;
-    else if ((version_made_by >> 8) == 3 && validUtf8(raw, nonAscii))
-        name = raw;  // a Unix archiver that stored UTF-8 without the flag
-    else
-        name = platform::cp936ToUtf8(raw);
+    const std::string name = DecodeEntryName(raw, flag, version_made_by, OEMConvert);
     const size_t cut = name.find_last_of('\\');
     if (cut == std::string::npos) {
         directory.clear();
@@ -178,13 +178,20 @@ void TZipHeaderInfo::setName(const std::string& stored)
     }
 }
 
-std::string TZipHeaderInfo::StoredName() const
+TZipHeaderInfo::NameForm TZipHeaderInfo::StoredNameForm() const
 {
     std::string full = directory + filename;
     std::replace(full.begin(), full.end(), '\\', '/');
-    if ((flag & flagUtf8) || isAscii(full)) return full;
-    return platform::utf8ToCp936(full);
+    if ((flag & flagUtf8) || isAscii(full)) return {full, (flag & flagUtf8) != 0, false};
+    if (OEMConvert == oemNever) return {full, true, false};
+    // The OEM code page, CP936; a name it cannot hold whole stays UTF-8 with the flag (no name
+    // is lost to "?"), and the flexible mode marks it with host byte 11 as well.
+    std::string oem = platform::utf8ToCp936(full);
+    if (platform::cp936ToUtf8(oem) == full) return {oem, false, false};
+    return {full, true, OEMConvert == oemFlexible};
 }
+
+std::string TZipHeaderInfo::StoredName() const { return StoredNameForm().bytes; }
 
 int TZipHeaderInfo::Zip64DataSize(bool local) const
 {
@@ -215,14 +222,12 @@ std::string TZipHeaderInfo::zip64Field(bool local) const
 }
 
 namespace {
-// A name CP936 cannot hold exactly is stored as UTF-8 with the language-encoding flag, so
-// that no name is lost to "?".
+// The flag and the host byte that go with the stored name.
 void chooseNameEncoding(TZipHeaderInfo& h)
 {
-    if (h.flag & flagUtf8) return;
-    const std::string full = h.directory + h.filename;
-    if (isAscii(full)) return;
-    if (platform::cp936ToUtf8(platform::utf8ToCp936(full)) != full) h.flag |= flagUtf8;
+    const TZipHeaderInfo::NameForm form = h.StoredNameForm();
+    if (form.utf8) h.flag |= flagUtf8;
+    if (form.ntfsHost) h.version_made_by = static_cast<std::uint16_t>((11 << 8) | (h.version_made_by & 0xFF));
 }
 }  // namespace
 

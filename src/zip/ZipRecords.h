@@ -18,6 +18,7 @@ constexpr std::uint32_t ENDSIG = 0x06054B50;
 constexpr std::uint32_t END64SIG = 0x06064B50;
 constexpr std::uint32_t END64LOCSIG = 0x07064B50;
 constexpr std::uint32_t SPANSIG = 0x08074B50;
+constexpr std::uint32_t DATADESCSIG = 0x08074B50;  // the optional signature of a data descriptor
 constexpr std::uint32_t TEMPSPANSIG = 0x30304B50;
 
 constexpr int LocalHeaderFixed = 30;
@@ -74,7 +75,15 @@ public:
     bool HasComment() const { return filecomment_length != 0; }
     bool Encrypted() const { return (flag & flagEncrypted) != 0; }
     bool HasDataDescriptor() const { return (flag & flagDataDescriptor) != 0; }
-    // Stored name bytes (forward slashes, archive encoding) and their length.
+    // The name as stored: forward slashes, in the code page the entry's OEM mode gives (the
+    // OEM code page is CP936; UTF-8 stands for the name unconverted), whether it takes the
+    // language-encoding flag and whether host byte 11 marks it as not converted to OEM.
+    struct NameForm {
+        std::string bytes;
+        bool utf8 = false;
+        bool ntfsHost = false;
+    };
+    NameForm StoredNameForm() const;
     std::string StoredName() const;
     int LocalHeaderSize() const;    // as it will be written
     int CentralHeaderSize() const;  // as it will be written, comment included
@@ -184,6 +193,11 @@ public:
     TZipSortMode SortMode = ByNone;
     bool isZip64 = false;
 };
+
+// A stored entry name (any separators) in UTF-8: as it is with the language-encoding flag or
+// when ASCII; from the OEM code page, CP936, when the host byte is 0 and the mode converts;
+// otherwise as it is when it is valid UTF-8, else from CP936.
+std::string DecodeEntryName(const std::string& raw, std::uint16_t flag, std::uint16_t versionMadeBy, TOEMConvert mode);
 
 // Case-insensitive ASCII comparison.
 int CompareTextAscii(const std::string& a, const std::string& b);

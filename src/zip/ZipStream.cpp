@@ -105,7 +105,13 @@ TFileStream::TFileStream(const std::filesystem::path& fileName, unsigned mode)
     : THandleStream(-1), fileName_(fileName)
 {
     if (mode == fmCreate) {
-        fd_ = ::open(fileName.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        // A new file in place of any of the name (a link is replaced, not written through), so
+        // that it has an ordinary mode, not the old file's.
+        if (::unlink(fileName.c_str()) != 0 && errno != ENOENT && errno != EISDIR && errno != EPERM) {
+            const int error = errno;
+            throw EFCreateError("Cannot create file \"" + fileName.string() + "\". " + std::strerror(error));
+        }
+        fd_ = ::open(fileName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd_ < 0)
             throw EFCreateError("Cannot create file \"" + fileName.string() + "\". " +
                                 std::strerror(errno));
@@ -249,7 +255,13 @@ std::int64_t TS_BufferStream::Write(const void* buffer, std::int64_t count)
         current_ += n;
         done += n;
         if (current_ == end_) {
-            if (!FlushBuffer()) break;
+            // A short flush loses the buffer, which holds bytes of this call: the write fails
+            // with the count of its bytes that reached the inner stream before.
+            if (!FlushBuffer()) {
+                done -= n;
+                written_ = true;
+                return done;
+            }
             current_ = 0;
             end_ = static_cast<std::ptrdiff_t>(bufferSize_);
         }

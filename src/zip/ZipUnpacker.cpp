@@ -13,6 +13,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include "platform/new_file.h"
 #include "zip/ArchiveFiles.h"
 #include "zip/ZipUtils.h"
 
@@ -56,6 +57,13 @@ bool endsWithZip(const std::string& s)
     return s.size() >= 4 && LowerCase(s.substr(s.size() - 4)) == ".zip";
 }
 
+// A classic part name ends in "." and three digits.
+bool endsWithPartNumber(const std::string& s)
+{
+    if (s.size() < 4 || s[s.size() - 4] != '.') return false;
+    return std::all_of(s.end() - 3, s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 // An entry name that could reach outside the target folder.
 bool unsafeName(const TZipHeaderInfo& e)
 {
@@ -74,14 +82,12 @@ bool unsafeName(const TZipHeaderInfo& e)
     return e.filename == "." || e.filename == "..";
 }
 
-bool isInside(const std::string& folder, const std::string& root)
+// The read-only attribute: the write bits of the mode the file or folder was created with go.
+void clearWriteBits(const std::string& path)
 {
-    char a[PATH_MAX], b[PATH_MAX];
-    if (!::realpath(folder.c_str(), a) || !::realpath(root.c_str(), b)) return false;
-    const std::string f = a, r = b;
-    if (f == r) return true;
-    const std::string rs = r == "/" ? r : r + "/";
-    return f.compare(0, rs.size(), rs) == 0;
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0 && (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)))
+        ::chmod(path.c_str(), st.st_mode & 07777 & ~mode_t(0222));
 }
 
 class Fd {
@@ -168,6 +174,8 @@ void TZipUnpacker::SetZipName(const std::string& nameIn)
     }
     zipName_ = name;
     baseName_ = endsWithZip(name) ? name.substr(0, name.size() - 4) : name;
+    // The classic parts are all named base.001, base.002, ...: any of them names the archive.
+    classicBaseName_ = endsWithZip(name) || endsWithPartNumber(name) ? name.substr(0, name.size() - 4) : name;
     dropDirectory();
     closeArchive();
 }
@@ -257,7 +265,7 @@ std::string TZipUnpacker::DefaultFileNameForSplitPart(int partNum, TSplitPartTyp
     char num[16];
     if (BlockMode == bmClassic) {
         std::snprintf(num, sizeof num, ".%3.3d", partNum);
-        return baseName_ + num;
+        return classicBaseName_ + num;
     }
     if (type == spLast) return baseName_ + ".zip";
     std::snprintf(num, sizeof num, ".zip.z%2.2d", partNum);
@@ -461,20 +469,45 @@ bool TZipUnpacker::localHeaderScan()
 {
     TStream& s = *stream_;
     const std::int64_t size = s.Size();
-    std::int64_t pos = (zipName_.size() >= 4 && LowerCase(zipName_.substr(zipName_.size() - 4)) == ".exe") ? 14000 : 0;
-    std::uint8_t b[6];
-    bool start = false;
-    while (pos + 6 <= size) {
-        s.Seek(pos, soBeginning);
-        if (s.Read(b, 6) != 6) break;
-        if (GetU32(b) == LOCSIG && b[5] < 10) {
-            start = true;
-            break;
+    const std::int64_t from =
+        (zipName_.size() >= 4 && LowerCase(zipName_.substr(zipName_.size() - 4)) == ".exe") ? 14000 : 0;
+    // The first local header: a signature followed by a version needed whose high byte is below
+    // 10, looked for in a window that moves over the file once (each window keeps the last 5
+    // bytes of the one before, so that a signature across two windows is found).
+    constexpr std::int64_t kWindow = 65536, kKeep = 5;
+    std::vector<std::uint8_t> window(static_cast<std::size_t>(kWindow + kKeep));
+    std::int64_t pos = -1;
+    std::int64_t windowStart = from;  // file position of window[0]
+    std::int64_t have = 0;            // valid bytes in the window
+    std::int64_t lastYield = from;
+    s.Seek(from, soBeginning);
+    while (pos < 0) {
+        const std::int64_t got = s.Read(window.data() + have, kWindow);
+        if (got <= 0) break;
+        have += got;
+        const std::uint8_t* base = window.data();
+        std::int64_t i = 0;
+        while (i + 6 <= have) {
+            const void* hit = std::memchr(base + i, 0x50, static_cast<std::size_t>(have - 5 - i));
+            if (!hit) break;
+            i = static_cast<const std::uint8_t*>(hit) - base;
+            if (GetU32(base + i) == LOCSIG && base[i + 5] < 10) {
+                pos = windowStart + i;
+                break;
+            }
+            ++i;
         }
-        ++pos;
-        if (pos % 10240 == 0) yield();
+        if (pos >= 0) break;
+        const std::int64_t keep = std::min(have, kKeep);
+        std::memmove(window.data(), window.data() + have - keep, static_cast<std::size_t>(keep));
+        windowStart += have - keep;
+        have = keep;
+        if (windowStart - lastYield >= 10240) {
+            lastYield = windowStart;
+            yield();
+        }
     }
-    if (!start) return false;
+    if (pos < 0) return false;
     files_ = std::make_unique<TSortedZip>(dupError);
     s.Seek(pos, soBeginning);
     int found = 0;
@@ -656,6 +689,7 @@ bool TZipUnpacker::extractEntry(int index, TZipHeaderInfo& source)
     if (unsafeName(e)) return skip(srCreateError, e.directory + e.filename);
 
     std::string folder = dest + "/";
+    std::string below;  // the stored directory, below DestDir
     if (RecreateDirs && !e.directory.empty()) {
         std::string dir = e.directory;
         for (const std::string& prefixIn : RelativePathList) {
@@ -668,26 +702,42 @@ bool TZipUnpacker::extractEntry(int index, TZipHeaderInfo& source)
             }
         }
         BackslashToSlash(dir);
+        below = dir;
         folder += dir;
     }
+    // The folders below DestDir are made one level at a time, never through a link.
+    auto makeFolders = [&]() {
+        std::error_code ec;
+        return platform::createFoldersBelow(dest, below, ec);
+    };
 
     if (e.filename.empty()) {
         if (RecreateDirs) {
-            ForceDirectories(folder);
-            if (!isInside(folder, dest)) return skip(srCreateError, folder);
+            if (!makeFolders()) return skip(srCreateError, folder);
+            if (RetainAttributes && (e.external_file_attributes & faReadOnly) && (e.version_made_by >> 8) != 3)
+                readOnlyFolders_.push_back(folder);
         }
         return true;
     }
 
     std::string target = folder + e.filename;
+    const std::string proposed = target;
     bool skipIt = false;
     if (OnStartUnZip) OnStartUnZip(*this, index, target, skipIt);
     if (skipIt) return skip(srSkippedInStartZip, target);
     const std::string targetFolder = ExtractFilePath(target);
-    if (!targetFolder.empty()) ForceDirectories(targetFolder);
-    if (!OnStartUnZip && !isInside(targetFolder.empty() ? std::string(".") : targetFolder, dest))
-        return skip(srCreateError, target);
+    if (target == proposed) {
+        if (!makeFolders()) return skip(srCreateError, target);
+    } else if (!targetFolder.empty()) {
+        ForceDirectories(targetFolder);  // the handler chose the place
+    }
 
+    // No local header where the directory points: the entry fails, the run goes on.
+    if (!seekEntryData(e)) {
+        if (OnBadCRC) OnBadCRC(*this, 0, e.crc32, index);
+        totalBytes_ = std::max<std::int64_t>(0, totalBytes_ - sizeForTotal(e.UncompressedSize()));
+        return false;
+    }
     if (e.Encrypted() && !checkPassword(index, e)) return skip(srBadPassword, target);
 
     struct stat st {};
@@ -725,7 +775,7 @@ bool TZipUnpacker::extractEntry(int index, TZipHeaderInfo& source)
         return skip(srCreateError, target);
     }
     Fd out(::open(temp.c_str(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC));
-    if (out.get() < 0 || ::fchmod(out.get(), 0666 & ~::umask(::umask(0))) != 0) {
+    if (out.get() < 0) {
         ::unlink(temp.c_str());
         return skip(srCreateError, target);
     }
@@ -755,7 +805,7 @@ bool TZipUnpacker::extractEntry(int index, TZipHeaderInfo& source)
 
     // Position at the entry's data (behind the encryption header).
     try {
-        seekEntryData(e);
+        if (!seekEntryData(e)) throw EBadZipFile(LoadZipStr(183));
         if (e.Encrypted()) {
             std::uint8_t header[kEncryptionHeaderSize];
             readCompressed(header, kEncryptionHeaderSize);
@@ -804,7 +854,7 @@ bool TZipUnpacker::extractEntry(int index, TZipHeaderInfo& source)
     tempGuard.path.clear();
     SetFileDate(target, e.last_mod_file_date_time);
     if (RetainAttributes && (e.external_file_attributes & faReadOnly) && (e.version_made_by >> 8) != 3)
-        ::chmod(target.c_str(), 0444 & ~::umask(::umask(0)));
+        clearWriteBits(target);
     if (OnEndUnZip) OnEndUnZip(*this, index, target);
     return true;
 }
@@ -854,7 +904,11 @@ int TZipUnpacker::UnZip()
         }
     }
     int extracted = 0;
+    readOnlyFolders_.clear();
     auto finish = [&]() {
+        // Read-only folders only once their files are in.
+        for (const std::string& f : readOnlyFolders_) clearWriteBits(f);
+        readOnlyFolders_.clear();
         FilesList.clear();
         if (sortMode_ != savedSort) SetSortMode(savedSort);
         KeepZipOpen = keepOpen;

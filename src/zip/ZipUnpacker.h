@@ -56,7 +56,6 @@ enum TSkipReason {
     srFileOpenError,
     srCreateError,
     srExcludeList,
-    srArchiveBitNotSet,
     srNoFileToFreshen,
     srSkippedInStartZip
 };
@@ -178,8 +177,9 @@ protected:
     bool extractEntry(int index, TZipHeaderInfo& entry);
     void readCompressed(std::uint8_t* buf, std::int64_t n);
     void readEntryData(TZipHeaderInfo& entry, int fd, std::uint32_t& crc);
-    // Stands at the entry's data (after the local header, its name and extra field).
-    void seekEntryData(const TZipHeaderInfo& entry);
+    // Stands at the entry's data (after the local header, its name and extra field); false when
+    // no local header stands where the entry points.
+    bool seekEntryData(const TZipHeaderInfo& entry);
     // Traditional encryption: reads the 12-byte header and checks the password, asking
     // OnBadPassword for another while the check fails; true when the keys are ready.
     bool checkPassword(int index, const TZipHeaderInfo& entry);
@@ -194,7 +194,8 @@ protected:
     std::string zipName_;
     std::string destDir_;
     std::string rootDir_;
-    std::string baseName_;
+    std::string baseName_;         // of the standard part names
+    std::string classicBaseName_;  // of the classic part names
     TZipSortMode sortMode_ = ByNone;
     TMultiMode multiMode_ = mmNone;
     bool checkDiskLabels_ = true;
@@ -215,6 +216,7 @@ protected:
     std::optional<TZipKeys> keys_;  // of the encrypted entry being extracted
     bool repeatEntry_ = false;      // a new password asks for the entry again
     bool decodeFailed_ = false;     // the entry's data could not be decoded
+    std::vector<std::string> readOnlyFolders_;  // folders of the run that get the read-only attribute
 };
 
 }  // namespace zip

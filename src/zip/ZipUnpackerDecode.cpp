@@ -11,7 +11,7 @@
 
 namespace zip {
 
-void TZipUnpacker::seekEntryData(const TZipHeaderInfo& e)
+bool TZipUnpacker::seekEntryData(const TZipHeaderInfo& e)
 {
     const int disk = static_cast<int>(e.DiskNumberStart());
     if (GetMultiMode() != mmNone) {
@@ -22,15 +22,16 @@ void TZipUnpacker::seekEntryData(const TZipHeaderInfo& e)
     stream_->Seek(static_cast<std::int64_t>(e.RelativeOffset()), soBeginning);
     std::uint8_t lh[LocalHeaderFixed];
     readCompressed(lh, LocalHeaderFixed);
-    if (GetU32(lh) != LOCSIG) throw EBadZipFile(LoadZipStr(183));
+    if (GetU32(lh) != LOCSIG) return false;
     stream_->Seek(GetU16(lh + 26) + GetU16(lh + 28), soCurrent);
+    return true;
 }
 
 bool TZipUnpacker::checkPassword(int index, const TZipHeaderInfo& e)
 {
     keys_.reset();
     if (e.CompressedSize() < kEncryptionHeaderSize) return false;
-    seekEntryData(e);
+    if (!seekEntryData(e)) return false;
     std::uint8_t header[kEncryptionHeaderSize];
     readCompressed(header, kEncryptionHeaderSize);
     const std::uint8_t check = EncryptionCheckByte(e.flag, e.last_mod_file_date_time, e.crc32);

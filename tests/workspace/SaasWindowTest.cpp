@@ -291,8 +291,13 @@ TEST_F(SaasWindow, OpeningAndUploadStep)
     upload("T3001", dir / "in" / "说明.txt", true);
     EXPECT_EQ(node(w->tvsaas, "T3001")->data.bookMark, "");
     writeFile(dir / "in" / "Plan.DOCX", "docx");
+    writeFile(dir / "in" / "new-file", "");  // the mode of a new file
+    fs::permissions(dir / "in" / "Plan.DOCX", fs::perms(0666));
     upload("T3001", dir / "in" / "Plan.DOCX", true);
     EXPECT_EQ(node(w->tvsaas, "T3001")->imageIndex, 10);
+    // The copy is a new file of the client's; the source's mode does not travel with it.
+    EXPECT_EQ(fs::status(node(w->tvsaas, "T3001")->data.bookMark).permissions(),
+              fs::status(dir / "in" / "new-file").permissions());
     EXPECT_EQ(w->affixname->text().toStdString(), "Plan.DOCX");
     // Size limit: one byte over SingleSize MiB is refused.
     DM->SingleSize = 0;

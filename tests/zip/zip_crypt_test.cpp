@@ -296,3 +296,37 @@ TEST(ZipCrypt, OnEncryptAndOnDecryptReplaceTheBuiltInRoutinesForCompressedData)
     EXPECT_EQ(r.p.UnZip(), 1);
     EXPECT_EQ(readFile(t / "out" / "a.txt"), expected.at("a.txt"));
 }
+
+// Updating an archive of `zip -P` (entries with data descriptors): the kept entries keep their
+// descriptors, so their password check still holds in unzip, 7zz, Python and our reader.
+TEST(ZipCrypt, AnUpdatedInfoZipArchiveKeepsItsPasswordCheck)
+{
+    TempDir t;
+    auto expected = sourceFiles(t / "src");
+    const fs::path archive = t / "infozip.zip";
+    const Result z = run("zip", {"-q", "-P", kPassword, archive.string(), "a.txt", "b.bin", "c.bin"}, t / "src");
+    ASSERT_EQ(z.code, 0) << z.out;
+    writeFile(t / "more" / "d.txt", "a file added later");
+    expected["d.txt"] = "a file added later";
+    {
+        zip::TZipPacker w;
+        w.SetZipName(archive.string());
+        w.FilesList.push_back((t / "more" / "d.txt").string());
+        ASSERT_EQ(w.Zip(), 1);
+    }
+    const Result un = run("unzip", {"-tq", "-P", kPassword, archive.string()});
+    EXPECT_EQ(un.code, 0) << un.out;
+    const Result seven = run("7zz", {"t", "-p" + kPassword, archive.string()});
+    EXPECT_EQ(seven.code, 0) << seven.out;
+    const Result py = run("python3", {"-c",
+                                      "import sys,zipfile\n"
+                                      "z=zipfile.ZipFile(sys.argv[1])\n"
+                                      "z.setpassword(sys.argv[2].encode())\n"
+                                      "print(z.testzip())",
+                                      archive.string(), kPassword});
+    EXPECT_EQ(py.out, "None\n");
+    Reader r(archive, t / "out");
+    r.answers = {kPassword};
+    EXPECT_EQ(r.p.UnZip(), 4);
+    EXPECT_EQ(folderContents(t / "out"), expected);
+}

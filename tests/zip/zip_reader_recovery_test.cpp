@@ -7,6 +7,7 @@
 #include "zip_test_util.h"
 
 using namespace ziptest;
+using testsupport::readFile;
 using testsupport::TempDir;
 using testsupport::writeFile;
 
@@ -88,6 +89,7 @@ TEST(ZipReaderRecovery, DamagedCentralDirectories)
         std::string tag;
         std::string patch;
         std::vector<std::string> comments;
+        bool endRecordGone = false;
     } cases[] = {
         // The first header claims an extra field it does not have: the next read fails, is tried
         // again with the extra length taken as 0 and succeeds.
@@ -98,11 +100,27 @@ TEST(ZipReaderRecovery, DamagedCentralDirectories)
         // The third header's signature is gone: after the scan the headers before it complete
         // their entries.
         {"missing-header", "cd[at[2]:at[2]+4]=b'XXXX'\n", {"", "comment b", ""}},
+        // The end record cut off (and the directory with it): the entries come from the local
+        // headers alone.
+        {"cut-end-record", "del b[e:]\n", {"", "", ""}, true},
+        {"cut-directory", "del b[off+at[1]:]\n", {"", "", ""}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.tag);
         TempDir t;
-        const Listing l = readBack(damaged(t, c.tag + ".zip", c.patch), t / "out");
+        const fs::path zipPath = damaged(t, c.tag + ".zip", c.patch);
+        if (c.endRecordGone) {
+            // Taken to be one part of several, the archive is incomplete.
+            zip::TZipPacker p;
+            p.SetZipName(zipPath.string());
+            try {
+                p.EntryCount();
+                ADD_FAILURE() << "no error";
+            } catch (const zip::EIncompleteZip& e) {
+                EXPECT_STREQ(e.what(), "Incomplete Zip File");
+            }
+        }
+        const Listing l = readBack(zipPath, t / "out");
         EXPECT_EQ(l.names, kNames);
         EXPECT_EQ(l.comments, c.comments);
         EXPECT_EQ(l.extracted, 3);
@@ -143,4 +161,26 @@ TEST(ZipReaderRecovery, SoundFormOpenPartFindsThePartNamesOfThePlainCopies)
     ASSERT_FALSE(fs::exists(t / "undes" / "bid.zip.z01"));
     EXPECT_TRUE(zip::ZipOrUnzipFolder(true, 0, t / "undes" / "bid.zip", t / "out"));
     EXPECT_EQ(folderContents(t / "out"), folderContents(t / "src"));
+}
+
+// The first local header is looked for in a window that moves over the junk in front once; a
+// signature across two windows is found, one without a version needed of the kind is passed.
+TEST(ZipReaderRecovery, TheScanFindsTheFirstHeaderBehindAnyJunk)
+{
+    TempDir t;
+    const fs::path whole = damaged(t, "whole.zip", "");
+    std::string archive = readFile(whole);
+    archive.erase(archive.rfind(std::string("PK\x01\x02", 4)));  // no directory, no end record
+    const std::string fake("PK\x03\x04\x14\x0A", 6);          // version needed 0x0A14: not a header
+    for (std::size_t junk : {0u, 5u, 65531u, 65533u, 65534u, 65535u, 65536u, 65537u, 3u * 65536u - 2u, 2000000u}) {
+        SCOPED_TRACE(junk);
+        std::string prefix = randomBytes(junk, static_cast<unsigned>(junk));
+        for (std::size_t at = 0; at + fake.size() < junk; at += 40000) prefix.replace(at, fake.size(), fake);
+        const fs::path zipPath = t / ("junk-" + std::to_string(junk) + ".zip");
+        writeFile(zipPath, prefix + archive);
+        const Listing l = readBack(zipPath, t / ("out-" + std::to_string(junk)));
+        EXPECT_EQ(l.names, kNames);
+        EXPECT_EQ(l.extracted, 3);
+        expectContents(t / ("out-" + std::to_string(junk)));
+    }
 }

@@ -249,7 +249,8 @@ TEST(ZipWriter, PartSizesAre64Bit)
     TempDir t;
     const fs::path src = t / "src";
     writeFile(src / "a.pdf", randomBytes(5000, 1));
-    ASSERT_TRUE(zip::ZipOrUnzipFolder(false, 5LL * 1024 * 1024 * 1024, t / "bid.zip", src));
+    // Cut to 32 bits the size would be 2048 bytes, less than the reservation of the first part.
+    ASSERT_TRUE(zip::ZipOrUnzipFolder(false, 4LL * 1024 * 1024 * 1024 + 2048, t / "bid.zip", src));
     EXPECT_EQ(fileNames(t.path()), (std::vector<std::string>{"bid.zip", "src"}));
 }
 
@@ -375,4 +376,69 @@ TEST(ZipWriter, LetsWaitingMessagesThroughTheHook)
     zip::SetYieldHook({});
     EXPECT_GT(afterPack, 6);             // once before packing, then after every block written
     EXPECT_GT(packCalls - afterPack, 6);  // and while reading
+}
+
+// Each part-naming mode: the parts get their names, and a fresh reader given the archive name
+// the writer ends with reads them back.
+TEST(ZipWriter, EveryPartNamingModeReadsBack)
+{
+    struct Case {
+        zip::TBlockMode mode;
+        std::vector<std::string> names;
+        std::string last;
+    } cases[] = {
+        {zip::bmStandard, {"bid.zfc", "bid.zip", "bid.zip.z01", "bid.zip.z02"}, "bid.zip"},
+        {zip::bmClassic, {"bid.001", "bid.002", "bid.003", "bid.zfc"}, "bid.003"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.last);
+        TempDir t;
+        for (int i = 0; i < 3; ++i) writeFile(t / "src" / ("f" + std::to_string(i)), randomBytes(3000, 40 + i));
+        fs::create_directories(t / "out");
+        zip::TZipPacker w;
+        blocks(w, 4000).BlockMode = c.mode;
+        w.SetZipName((t / "out" / "bid.zip").string());
+        w.FilesList.push_back((t / "src").string() + "/*.*");
+        ASSERT_EQ(w.Zip(), 3);
+        EXPECT_EQ(fileNames(t / "out"), c.names);
+        EXPECT_EQ(w.ZipName(), (t / "out" / c.last).string());
+
+        zip::TZipPacker r;
+        r.BlockMode = c.mode;
+        r.DoAll = true;
+        r.OverwriteMode = zip::Always;
+        r.SetZipName(w.ZipName());
+        r.SetDestDir((t / "back").string());
+        EXPECT_EQ(r.UnZip(), 3);
+        EXPECT_EQ(folderContents(t / "back"), folderContents(t / "src"));
+    }
+}
+
+// An entry whose local header is missing fails alone; the others are extracted.
+TEST(ZipReader, AMissingLocalHeaderFailsThatEntryOnly)
+{
+    TempDir t;
+    for (const char* n : {"a.txt", "b.txt", "c.txt"}) writeFile(t / "src" / n, textBytes(5000, n[0]));
+    ASSERT_EQ(packBidFolder(t / "src", t / "a.zip"), 3);
+    const Result py = run("python3", {"-c",
+                                      "import sys,zipfile\n"
+                                      "p=sys.argv[1]\n"
+                                      "b=bytearray(open(p,'rb').read())\n"
+                                      "i=zipfile.ZipFile(p).getinfo('b.txt')\n"
+                                      "b[i.header_offset:i.header_offset+4]=b'XXXX'\n"
+                                      "open(p,'wb').write(b)",
+                                      (t / "a.zip").string()});
+    ASSERT_EQ(py.code, 0) << py.out;
+    zip::TZipPacker r;
+    r.DoAll = true;
+    r.OverwriteMode = zip::Always;
+    std::vector<int> bad;
+    r.OnBadCRC = [&](zip::TZipUnpacker&, std::uint32_t, std::uint32_t, int index) { bad.push_back(index); };
+    r.SetZipName((t / "a.zip").string());
+    r.SetDestDir((t / "out").string());
+    EXPECT_EQ(r.UnZip(), 2);
+    EXPECT_EQ(r.FailedCount(), 1);
+    EXPECT_EQ(bad, std::vector<int>{1});
+    EXPECT_EQ(fileNames(t / "out"), (std::vector<std::string>{"a.txt", "c.txt"}));
+    EXPECT_EQ(readFile(t / "out" / "c.txt"), readFile(t / "src" / "c.txt"));
 }

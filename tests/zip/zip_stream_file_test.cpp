@@ -31,7 +31,35 @@ struct CountingStream : TMemoryStream {
     }
 };
 
+// A memory stream whose n-th write takes nothing.
+struct FailingWriteStream : TMemoryStream {
+    int failing = 0, writes = 0;
+    std::int64_t Write(const void* b, std::int64_t n) override
+    {
+        if (++writes == failing) return 0;
+        return TMemoryStream::Write(b, n);
+    }
+};
+
 }  // namespace
+
+TEST(BufferStream, AFailedFlushFailsTheWriteThatFilledTheBuffer)
+{
+    // Three writes of a buffer's length; the second flush fails.
+    FailingWriteStream inner;
+    inner.failing = 2;
+    TS_BufferStream s(&inner, 16);
+    const std::string bytes = ziptest::randomBytes(48, 3);
+    EXPECT_EQ(s.Write(bytes.data(), 16), 16);
+    EXPECT_LT(s.Write(bytes.data() + 16, 16), 16);
+    EXPECT_EQ(s.Write(bytes.data() + 32, 16), 16);
+    // Through WriteBuffer the lost bytes raise at once.
+    FailingWriteStream inner2;
+    inner2.failing = 2;
+    TS_BufferStream s2(&inner2, 16);
+    s2.WriteBuffer(bytes.data(), 16);
+    EXPECT_THROW(s2.WriteBuffer(bytes.data() + 16, 24), EStreamError);
+}
 
 TEST(BufferStream, AReadOfSeveralBuffersFillsTheBufferEachTime)
 {

@@ -80,14 +80,6 @@ std::string relativeName(const fs::path& file, const fs::path& root)
     return fs::relative(file, root).generic_string();
 }
 
-// The process's file-creation mask, which recorded modes pass through as with any new file.
-unsigned creationMask()
-{
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return unsigned(mask);
-}
-
 }  // namespace
 
 bool isWorkingName(const std::string& topLevelName)
@@ -262,10 +254,11 @@ void installUpdate(const fs::path& archive, const fs::path& clientFolderGiven, c
         for (const auto& rel : files) {
             const fs::path source = staging / rel;
             const fs::path target = clientFolder / rel;
-            // Permissions: the archive's, else those of the file replaced, else as unpacked.
+            // Permissions: the archive's (the unpacked file was created with them, through the
+            // creation mask), else those of the file replaced, else as unpacked.
             std::optional<fs::perms> perms;
             if (auto m = modes.find(rel); m != modes.end() && m->second)
-                perms = fs::perms(*m->second & ~creationMask());
+                perms = fs::symlink_status(source).permissions() & fs::perms::mask;
             const bool hadOld = existsNoFollow(target);
             if (hadOld && !perms) {
                 std::error_code ec;

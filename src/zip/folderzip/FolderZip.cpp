@@ -2,6 +2,9 @@
 
 #include "zip/folderzip/EntryRanges.h"
 
+#include "platform/new_file.h"
+#include "zip/folderzip/EntryNames.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -84,6 +87,18 @@ bool isInside(const fs::path& p, const fs::path& root)
     return s == r || s.compare(0, r.size() + 1, r == "/" ? r : r + "/") == 0;
 }
 
+// An entry's name in UTF-8, read as the archive engine reads names.
+std::string entryName(zip_t* za, zip_uint64_t idx, zip_uint8_t opsys)
+{
+    const char* raw = zip_get_name(za, idx, ZIP_FL_ENC_RAW);
+    if (!raw) fail("Cannot read entry " + std::to_string(idx) + ": " + archiveError(za));
+    const std::string bytes = raw;
+    // The strict reading converts every name not known to be UTF-8 (or ASCII) from CP437.
+    const char* strict = zip_get_name(za, idx, ZIP_FL_ENC_STRICT);
+    const bool known = strict && bytes == strict;
+    return folderzip::DecodedEntryName(bytes, known, opsys);
+}
+
 struct ArchiveCloser {
     zip_t* za;
     ~ArchiveCloser()
@@ -133,8 +148,22 @@ void ZipDirectoryContents(const fs::path& zipFile, const fs::path& folderIn)
     std::sort(files.begin(), files.end(), [](const File& a, const File& b) { return a.name < b.name; });
     std::sort(dirs.begin(), dirs.end());
 
+    // The archive is made under a new name beside it and replaces the file only when complete,
+    // as a new file: an older file of the name gives it neither bytes nor mode.
+    std::string fresh = zipFile.string() + ".fzXXXXXX";
+    const int reserved = platform::createUniqueFile(fresh, 0666);
+    if (reserved < 0) fail("Cannot create " + zipFile.string() + ": " + std::strerror(errno));
+    ::close(reserved);
+    ::unlink(fresh.c_str());  // libzip creates it
+    struct FreshRemover {
+        std::string path;
+        ~FreshRemover()
+        {
+            if (!path.empty()) ::unlink(path.c_str());
+        }
+    } remover{fresh};
     int err = 0;
-    zip_t* za = zip_open(zipFile.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    zip_t* za = zip_open(fresh.c_str(), ZIP_CREATE | ZIP_EXCL, &err);
     if (!za) fail("Cannot create " + zipFile.string() + ": " + openError(err));
     ArchiveCloser closer{za};
     for (const fs::path& d : dirs) {
@@ -158,16 +187,16 @@ void ZipDirectoryContents(const fs::path& zipFile, const fs::path& folderIn)
     }
     if (zip_close(za) < 0) fail("Cannot write " + zipFile.string() + ": " + archiveError(za));
     closer.za = nullptr;
-    if (!fs::exists(zipFile, ec)) {
+    if (!fs::exists(fresh, ec)) {
         // libzip writes nothing for an archive without entries: write the empty end record.
         static const unsigned char empty[22] = {0x50, 0x4B, 0x05, 0x06};
-        const int fd = ::open(zipFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-        if (fd < 0 || ::write(fd, empty, sizeof empty) != static_cast<ssize_t>(sizeof empty)) {
-            if (fd >= 0) ::close(fd);
-            fail("Cannot write " + zipFile.string());
-        }
-        ::close(fd);
+        const int fd = ::open(fresh.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const bool written = fd >= 0 && ::write(fd, empty, sizeof empty) == static_cast<ssize_t>(sizeof empty);
+        if ((fd >= 0 && ::close(fd) != 0) || !written) fail("Cannot write " + zipFile.string());
     }
+    if (::rename(fresh.c_str(), zipFile.c_str()) != 0)
+        fail("Cannot write " + zipFile.string() + ": " + std::strerror(errno));
+    remover.path.clear();
 }
 
 void ExtractZipFile(const fs::path& zipFile, const fs::path& folder)
@@ -202,16 +231,14 @@ void ExtractZipFile(const fs::path& zipFile, const fs::path& folder)
     std::vector<Item> items;
     for (zip_int64_t i = 0; i < count; ++i) {
         const auto idx = static_cast<zip_uint64_t>(i);
-        const char* raw = zip_get_name(za, idx, ZIP_FL_ENC_GUESS);
-        if (!raw) fail("Cannot read entry " + std::to_string(i) + ": " + archiveError(za));
-        std::string name = raw;
+        zip_uint8_t opsys = 0;
+        zip_uint32_t attr = 0;
+        zip_file_get_external_attributes(za, idx, 0, &opsys, &attr);
+        std::string name = entryName(za, idx, opsys);
         zip_stat_t st;
         zip_stat_init(&st);
         if (zip_stat_index(za, idx, 0, &st) < 0) fail("Cannot read entry " + name + ": " + archiveError(za));
         if (unsafeEntryName(name)) fail("Refused entry name: " + name);
-        zip_uint8_t opsys = 0;
-        zip_uint32_t attr = 0;
-        zip_file_get_external_attributes(za, idx, 0, &opsys, &attr);
         mode_t mode = 0;
         if (opsys == ZIP_OPSYS_UNIX) {
             mode = static_cast<mode_t>(attr >> 16);
@@ -227,20 +254,18 @@ void ExtractZipFile(const fs::path& zipFile, const fs::path& folder)
     fs::create_directories(folder, ec);
     if (!fs::is_directory(folder)) fail("Cannot create the folder " + folder.string());
     std::vector<char> buf(65536);
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
     for (const Item& it : items) {
-        const fs::path target = folder / fs::path(it.name);
-        if (it.dir) {
-            fs::create_directories(target, ec);
-            if (!fs::is_directory(target) || !isInside(target, folder)) fail("Cannot create the folder " + target.string());
-            continue;
-        }
+        const fs::path relative = fs::path(it.name);
+        const fs::path target = folder / relative;
+        // Folders below the target folder are made one level at a time, never through a link.
+        const fs::path below = it.dir ? relative : relative.parent_path();
+        if (!platform::createFoldersBelow(folder, below, ec))
+            fail("Cannot create the folder " + (folder / below).string() + ": " + ec.message());
+        if (it.dir) continue;
         const fs::path parent = target.parent_path();
-        fs::create_directories(parent, ec);
-        if (!fs::is_directory(parent) || !isInside(parent, folder)) fail("Cannot create the folder " + parent.string());
+        // A new file: the archive's Unix mode, else 0666, through the creation mask.
         std::string tmpl = (parent / ".fzXXXXXX").string();
-        const int fd = ::mkstemp(tmpl.data());
+        const int fd = platform::createUniqueFile(tmpl, it.mode ? (it.mode & 0777) : 0666);
         if (fd < 0) fail("Cannot write into " + parent.string() + ": " + std::strerror(errno));
         bool ok = true;
         std::string why;
@@ -286,8 +311,6 @@ void ExtractZipFile(const fs::path& zipFile, const fs::path& folder)
             ok = false;
             why = "bad data";
         }
-        const mode_t mode = it.mode ? (it.mode & 0777 & ~mask) : (0666 & ~mask);
-        if (ok && ::fchmod(fd, mode) != 0) ok = false;
         if (::close(fd) != 0 && ok) {
             ok = false;
             why = std::strerror(errno);
