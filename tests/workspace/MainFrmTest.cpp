@@ -312,7 +312,7 @@ TEST_F(MainFrmTest, EvaluationTreeShownWithItsImagesAndKeptInItsFile)
     EXPECT_EQ(f.tv->topLevelItem(0)->child(0)->data(0, TRequestTreeView::ImageRole).toInt(), 0);
     for (int i = 0; i < NodeImageCount; ++i) EXPECT_FALSE(NodeImage(i).isNull()) << i;
     EXPECT_FALSE(f.tv->topLevelItem(0)->icon(0).isNull());
-    EXPECT_TRUE(f.IsTreeCurrent());
+    EXPECT_EQ(f.IsTreeCurrent(), TreeCurrency::Current);
 
     f.tv->Nodes.Tag = 1;
     f.SaveTreeFile();
@@ -360,7 +360,7 @@ TEST_F(MainFrmTest, AnExpiredTokenRestartsTheProgram)
     click(1);  // saas mode: the currency test asks with the token
     server->withModel([](sim::PlatformModel& m) { m.expireTokens(); });
     dialogs->expect("token过期，请重新登入！");
-    EXPECT_FALSE(f.IsTreeCurrent());
+    EXPECT_EQ(f.IsTreeCurrent(), TreeCurrency::TokenExpired);
     ASSERT_EQ(started.size(), 1u);
     EXPECT_EQ(started[0].program, platform::programFile());
     EXPECT_TRUE(started[0].arguments.empty());
@@ -375,7 +375,7 @@ TEST_F(MainFrmTest, AnotherServiceCodeRestartsTheProgram)
     click(1);
     server->setFault("getResponseTree", sim::faultFromJson({{"kind", "json"}, {"text", R"({"code":"300"})"}}));
     dialogs->expect("服务请求异常！");
-    EXPECT_FALSE(f.IsTreeCurrent());
+    EXPECT_EQ(f.IsTreeCurrent(), TreeCurrency::ServiceError);
     EXPECT_EQ(started.size(), 1u);
     EXPECT_TRUE(platform::AppControl::instance().quitRequested());
 }
