@@ -368,7 +368,9 @@ void TMainFrm::FormShow()
     const ProjectListSource source = FetchProjectList(
         [this] { return TenderService().getTenderList(DM->UserId, DM->AccessToken); }, dataFolder);
     if (source.serviceFailed) {
-        platform::showMessage("无法访问Sarvenn平台服务!将加载本地缓存数据。");
+        // The platform's own word when it gave one; the cache stands in for its answer.
+        platform::showMessage(source.platformMessage.empty() ? "无法访问Sarvenn平台服务!将加载本地缓存数据。"
+                                                             : source.platformMessage);
         if (source.unavailable) return;  // the list is tried again at the next showing
     }
     rows_ = ProjectRowsFromAnswer(source.answer);

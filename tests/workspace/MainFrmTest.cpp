@@ -190,16 +190,27 @@ TEST_F(MainFrmTest, OldCacheNamesAreCopiedOnTheClick)
     EXPECT_TRUE(std::filesystem::exists(data() / "PKG-2024-0315-01.tree"));
 }
 
-TEST_F(MainFrmTest, AnErrorAnswerKeepsTheCacheAndAnUnreachableServiceUsesIt)
+TEST_F(MainFrmTest, AnErrorAnswerAndAnUnreachableServiceBothUseTheCache)
 {
     demo();
     storeFolderSet();
     const std::string cached =
         R"({"code":"200","data":[{"purchaseProjectName":"缓存项目","packageNo":"7","packageId":"P-C","requestMethod":"0"}]})";
     writeFile(data() / "PojectList.json", cached + "\r\n");
-    server->setFault("getTenderList", sim::faultFromJson({{"kind", "json"}, {"text", R"({"code":"500","message":"系统繁忙"})"}}));
+    // The platform's message, and the cache as for an unreachable service.
+    server->setFault("getTenderList",
+                     sim::faultFromJson({{"kind", "json"}, {"text", R"({"code":"500","message":"令牌失效","data":[]})"}}));
+    dialogs->expect("令牌失效");
     open();
-    EXPECT_EQ(frm->lv->topLevelItemCount(), 0);
+    ASSERT_EQ(frm->lv->topLevelItemCount(), 1);
+    EXPECT_EQ(row(0)->text(0).toStdString(), "缓存项目");
+    EXPECT_EQ(readFile(data() / "PojectList.json"), cached + "\r\n");
+
+    // An answer that says nothing of its own: the service message.
+    server->setFault("getTenderList", sim::faultFromJson({{"kind", "json"}, {"text", "<html>busy</html>"}}));
+    dialogs->expect("无法访问Sarvenn平台服务!将加载本地缓存数据。");
+    open();
+    ASSERT_EQ(frm->lv->topLevelItemCount(), 1);
     EXPECT_EQ(readFile(data() / "PojectList.json"), cached + "\r\n");
 
     server->stop();
