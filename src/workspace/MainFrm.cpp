@@ -339,7 +339,16 @@ void TMainFrm::FormCreate()
 void TMainFrm::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
-    if (!event->spontaneous() && !showHandled_) platform::guarded([this] { FormShow(); });
+    if (event->spontaneous() || showHandled_ || showPosted_) return;
+    // Once the window is on the screen: the list's service call may take a while.
+    showPosted_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            showPosted_ = false;
+            if (!showHandled_) platform::guarded([this] { FormShow(); });
+        },
+        Qt::QueuedConnection);
 }
 
 void TMainFrm::FormShow()

@@ -284,6 +284,7 @@ private:
     bool checkCaVersion(const TProjectRow& row);
 
     bool showHandled_ = false;
+    bool showPosted_ = false;
     bool settingPage_ = false;
     std::vector<TProjectRow> rows_;
     int currentRow_ = -1;

@@ -234,6 +234,7 @@ TEST_F(MainFrmTest, NoServiceAndNoCacheLeavesTheListEmpty)
     f.hide();
     dialogs->expect("无法访问Sarvenn平台服务!将加载本地缓存数据。");
     f.show();
+    QApplication::processEvents();  // the list loads once the window is up
     EXPECT_EQ(dialogs->shown().size(), 2u);
 }
 
