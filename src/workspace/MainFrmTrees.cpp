@@ -101,8 +101,8 @@ TreeCurrency TMainFrm::IsTreeCurrent()
         restartAfterServiceFault("服务请求异常！");
         return check.state;
     case TreeCurrency::Refused:
-        // The project is not opened; what it holds stays as it is.
-        showPage(0);
+        // The project is not opened: back on the list, what it holds stays as it is.
+        btnPrjListClick();
         platform::showMessage(check.message);
         return check.state;
     default:

@@ -296,6 +296,7 @@ TEST_F(MainFrmTest, AnswersThatAreNotASuccessNeverDeleteTheKeptWork)
             EXPECT_EQ(dialogs->pending(), 0u) << what;
             kept.expectKept(data(), m.key, what);
             EXPECT_EQ(f.pc->currentIndex(), c.box.empty() ? 1 : 0) << what;
+            EXPECT_EQ(f.EnteredPage, c.box.empty() ? 1 : 0) << what;
             EXPECT_FALSE(platform::AppControl::instance().quitRequested()) << what;
         }
     }
