@@ -252,7 +252,7 @@ CurrencyCheck CheckTreeCurrent(ITenderFileWs& ws, const ProjectContext& project)
     // any other answer of the server leaves the kept trees alone.
     const auto refuse = [&check](std::string message) {
         check.state = TreeCurrency::Refused;
-        check.message = std::move(message);
+        check.message = message.empty() ? requestFailed : std::move(message);
         return check;
     };
     const auto doc = platform::parseJsonBounded(answer);

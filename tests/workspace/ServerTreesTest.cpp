@@ -303,6 +303,7 @@ TEST_F(ServerTrees, OnlyASuccessWithAnotherVersionSaysTheTenderChanged)
         {R"({"status":"200","code":"200","data":{}})", TreeCurrency::Current, ""},
         {R"({"status":"500","message":"系统繁忙"})", TreeCurrency::Refused, "系统繁忙"},
         {R"({"status":"404"})", TreeCurrency::Refused, "服务请求异常！"},
+        {R"({"status":"500","message":""})", TreeCurrency::Refused, "服务请求异常！"},
         {R"({"data":{"updateVersion":"3"}})", TreeCurrency::Refused, "服务请求异常！"},
         {"<html><body>502 Bad Gateway</body></html>", TreeCurrency::Refused, "服务请求异常！"},
         {"", TreeCurrency::Refused, "服务请求异常！"},
