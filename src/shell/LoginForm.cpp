@@ -5,7 +5,7 @@
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/guard.h"
-#include "platform/json_path.h"
+#include "platform/json_depth.h"
 #include "platform/process.h"
 #include "platform/program_folder.h"
 #include "platform/random.h"
@@ -90,7 +90,7 @@ struct ResultReply {
 };
 std::optional<ResultReply> readResultReply(const std::string& text)
 {
-    auto reply = platform::parseJsonObject(text);
+    auto reply = platform::parseJsonBounded(text);
     if (!reply) {
         platform::showMessage(msgNotJson);
         return std::nullopt;
@@ -268,14 +268,32 @@ void TLoginForm::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
     if (!shownOnce_ && !event->spontaneous()) {
         shownOnce_ = true;
-        platform::guarded([this] { FormShow(); });
+        // Once the window is on the screen: the server check may take a while.
+        showPending_ = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                platform::guarded([this] { FormShow(); });
+                showPending_ = false;
+                if (activatePending_ && !platform::AppControl::instance().quitRequested()) {
+                    activatePending_ = false;
+                    platform::guarded([this] { FormActivate(); });
+                }
+            },
+            Qt::QueuedConnection);
     }
 }
 
 bool TLoginForm::event(QEvent* event)
 {
     const bool result = QDialog::event(event);
-    if (event->type() == QEvent::WindowActivate) platform::guarded([this] { FormActivate(); });
+    if (event->type() == QEvent::WindowActivate) {
+        // An activation while the show handler is still to run or waits for the server comes after it.
+        if (showPending_)
+            activatePending_ = true;
+        else
+            platform::guarded([this] { FormActivate(); });
+    }
     return result;
 }
 

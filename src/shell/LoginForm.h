@@ -97,4 +97,6 @@ private:
     void showCaFields(bool ca);
 
     bool shownOnce_ = false;
+    bool showPending_ = false;      // FormShow is posted or running
+    bool activatePending_ = false;  // an activation came meanwhile
 };

@@ -4,6 +4,7 @@
 #include "platform/client_version.h"
 #include "platform/dialogs.h"
 #include "platform/guard.h"
+#include "platform/off_ui_call.h"
 #include "platform/program_folder.h"
 #include "services/DataModule.h"
 #include "shell/windows/ExportBidForm.h"
@@ -79,6 +80,8 @@ int RunClient(int argc, char** argv)
     softca::installAsVendorControls();
     // The archive engine lets window messages through and shows its boxes the Qt way.
     zip::InstallQtEngineHooks();
+    // A server that is slow to answer leaves the windows painted, with the busy cursor.
+    platform::installSoapCallRunner();
     ClientStartup startup;
     return startup.run();
 }

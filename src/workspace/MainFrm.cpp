@@ -339,7 +339,16 @@ void TMainFrm::FormCreate()
 void TMainFrm::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
-    if (!event->spontaneous() && !showHandled_) platform::guarded([this] { FormShow(); });
+    if (event->spontaneous() || showHandled_ || showPosted_) return;
+    // Once the window is on the screen: the list's service call may take a while.
+    showPosted_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            showPosted_ = false;
+            if (!showHandled_) platform::guarded([this] { FormShow(); });
+        },
+        Qt::QueuedConnection);
 }
 
 void TMainFrm::FormShow()
@@ -368,7 +377,9 @@ void TMainFrm::FormShow()
     const ProjectListSource source = FetchProjectList(
         [this] { return TenderService().getTenderList(DM->UserId, DM->AccessToken); }, dataFolder);
     if (source.serviceFailed) {
-        platform::showMessage("无法访问Sarvenn平台服务!将加载本地缓存数据。");
+        // The platform's own word when it gave one; the cache stands in for its answer.
+        platform::showMessage(source.platformMessage.empty() ? "无法访问Sarvenn平台服务!将加载本地缓存数据。"
+                                                             : source.platformMessage);
         if (source.unavailable) return;  // the list is tried again at the next showing
     }
     rows_ = ProjectRowsFromAnswer(source.answer);

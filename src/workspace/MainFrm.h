@@ -92,7 +92,9 @@ public:
     TreeNode* AddReviewNode(const std::string& requestId, const std::string& caption, TreeNode* parent,
                             const std::string& requestTitle, const std::string& sealNeed,
                             const std::string& actionType, const std::string& scoreRange);
-    bool IsTreeCurrent();
+    // Current: the kept trees are used; Outdated: the tender changed; anything else: the
+    // opening stops (the message was shown, or the program restarts).
+    TreeCurrency IsTreeCurrent();
     void FillVolumeCombo();
     void ClearReviewMarks(const std::string& volumeId);
 
@@ -282,6 +284,7 @@ private:
     bool checkCaVersion(const TProjectRow& row);
 
     bool showHandled_ = false;
+    bool showPosted_ = false;
     bool settingPage_ = false;
     std::vector<TProjectRow> rows_;
     int currentRow_ = -1;

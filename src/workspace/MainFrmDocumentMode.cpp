@@ -133,9 +133,10 @@ void TMainFrm::btnBidMngClick()
     tv->Nodes.Tag = 1;
     NoEvaluationFlag.clear();
     if (std::filesystem::exists(ProjectFile(".tree"), ec)) {
-        const bool current = IsTreeCurrent();
-        if (platform::AppControl::instance().quitRequested()) return;
-        if (current) {
+        const TreeCurrency kept = IsTreeCurrent();
+        // Refused, or the program starts anew: the project stays closed.
+        if (kept != TreeCurrency::Current && kept != TreeCurrency::Outdated) return;
+        if (kept == TreeCurrency::Current) {
             // A first part that already has its document is shown as if the user chose it.
             if (LoadTreeFile() && !tv->Nodes.empty()) {
                 TreeNode* first = tv->Nodes.topNodes().front().get();

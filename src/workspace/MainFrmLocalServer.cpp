@@ -5,6 +5,7 @@
 #include "platform/browser.h"
 #include "platform/dialogs.h"
 #include "platform/guard.h"
+#include "platform/off_ui_call.h"
 #include "platform/random.h"
 #include "seal/HRPTFrm.h"
 #include "services/DataModule.h"
@@ -56,9 +57,15 @@ void TMainFrm::connectPriceHandlers()
         workspace::InstallLocalPageRoutes(s, *pageHandler_);
     });
 
-    connect(Timer1, &QTimer::timeout, this, [this] { platform::guarded([this] { Timer1Timer(); }); });
+    // While a service call of a handler is pending, a tick waits (the flag stays raised) and a
+    // finished page load is handled after that handler, as it would come after it.
+    connect(Timer1, &QTimer::timeout, this, [this] {
+        if (!platform::offUiCallPending()) platform::guarded([this] { Timer1Timer(); });
+    });
     connect(WebBrowser2, &platform::Browser::loadFinished, this, [this](bool ok, const QString& url) {
-        platform::guarded([&] { WebBrowser2DocumentComplete(url.toStdString(), ok); });
+        platform::whenNoCallPending(this, [this, ok, url] {
+            platform::guarded([&] { WebBrowser2DocumentComplete(url.toStdString(), ok); });
+        });
     });
     connect(Pricesave, &QToolButton::clicked, this, [this] { platform::guarded([this] { PricesaveClick(); }); });
     connect(PriceSeal, &QToolButton::clicked, this, [this] { platform::guarded([this] { PriceSealClick(); }); });

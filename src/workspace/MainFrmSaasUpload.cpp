@@ -115,25 +115,30 @@ void TMainFrm::btnSaasXYClick()
     std::error_code ec;
     if (!fs::exists(ProjectFile(".tree"), ec)) {
         LoadResponseTree();
-    } else if (IsTreeCurrent()) {
-        LoadSaasTreeFile();
-        if (fs::exists(ProjectFile(".treepsx"), ec)) {
-            bool read = false;
-            try {
-                read = LoadReviewTreeFile();
-            } catch (const std::exception&) {
-            }
-            if (!read) {
-                platform::showMessage("解析数据异常，请联系管理员或尝试删除客户端安装目录下data文件夹后重新登入投标客户端进入该项目！");
-                imgEncrypt->setVisible(false);
-                return;
-            }
-        }
     } else {
-        if (platform::AppControl::instance().quitRequested()) return;
-        platform::showMessage("此项目投标文件变更，标书需重新制作，原有数据清理，重新获取相应信息！");
-        for (const char* kind : {".tree", ".json", ".price", ".tempprice", ".treepsx"}) fs::remove(ProjectFile(kind), ec);
-        LoadResponseTree();
+        const TreeCurrency kept = IsTreeCurrent();
+        // Refused, or the program starts anew: the project stays closed.
+        if (kept != TreeCurrency::Current && kept != TreeCurrency::Outdated) return;
+        if (kept == TreeCurrency::Current) {
+            LoadSaasTreeFile();
+            if (fs::exists(ProjectFile(".treepsx"), ec)) {
+                bool read = false;
+                try {
+                    read = LoadReviewTreeFile();
+                } catch (const std::exception&) {
+                }
+                if (!read) {
+                    platform::showMessage("解析数据异常，请联系管理员或尝试删除客户端安装目录下data文件夹后重新登入投标客户端进入该项目！");
+                    imgEncrypt->setVisible(false);
+                    return;
+                }
+            }
+        } else {
+            platform::showMessage("此项目投标文件变更，标书需重新制作，原有数据清理，重新获取相应信息！");
+            for (const char* kind : {".tree", ".json", ".price", ".tempprice", ".treepsx"})
+                fs::remove(ProjectFile(kind), ec);
+            LoadResponseTree();
+        }
     }
 
     showPage(1);

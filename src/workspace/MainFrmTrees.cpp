@@ -90,21 +90,26 @@ void TMainFrm::restartAfterServiceFault(const std::string& message)
     if (!app.restart()) app.quit(0);
 }
 
-bool TMainFrm::IsTreeCurrent()
+TreeCurrency TMainFrm::IsTreeCurrent()
 {
     const CurrencyCheck check = CheckTreeCurrent(TenderService(), CurrentProject());
     switch (check.state) {
     case TreeCurrency::TokenExpired:
         restartAfterServiceFault("token过期，请重新登入！");
-        return false;
+        return check.state;
     case TreeCurrency::ServiceError:
         restartAfterServiceFault("服务请求异常！");
-        return false;
+        return check.state;
+    case TreeCurrency::Refused:
+        // The project is not opened: back on the list, what it holds stays as it is.
+        btnPrjListClick();
+        platform::showMessage(check.message);
+        return check.state;
     default:
         break;
     }
     if (check.noEvaluation) NoEvaluationFlag = "1";
-    return check.state == TreeCurrency::Current;
+    return check.state;
 }
 
 void TMainFrm::FillVolumeCombo()

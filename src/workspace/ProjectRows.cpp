@@ -1,6 +1,7 @@
 #include "workspace/ProjectRows.h"
 
 #include "platform/atomic_file.h"
+#include "platform/json_depth.h"
 #include "platform/text_file.h"
 #include "workspace/FileNames.h"
 
@@ -55,7 +56,7 @@ TProjectRow ProjectRowFromJson(const platform::Json& element)
 std::vector<TProjectRow> ProjectRowsFromAnswer(std::string_view answer)
 {
     std::vector<TProjectRow> rows;
-    const auto doc = platform::parseJsonObject(answer);
+    const auto doc = platform::parseJsonBounded(answer);
     if (!doc) return rows;
     const auto it = doc->find("data");
     if (it == doc->end() || !it->is_array()) return rows;
@@ -64,15 +65,31 @@ std::vector<TProjectRow> ProjectRowsFromAnswer(std::string_view answer)
     return rows;
 }
 
+namespace {
+// The answer's own word: "200" success; empty when it says nothing.
+std::optional<std::string> answerStatus(const platform::Json& doc)
+{
+    if (auto code = platform::jsonPathText(doc, "code")) return code;
+    return platform::jsonPathText(doc, "status");
+}
+}  // namespace
+
 bool IsProjectListAnswerComplete(std::string_view answer)
 {
-    const auto doc = platform::parseJsonObject(answer);
+    const auto doc = platform::parseJsonBounded(answer);
     if (!doc) return false;
     const auto data = doc->find("data");
     if (data == doc->end() || !data->is_array()) return false;
-    const auto code = platform::jsonPathText(*doc, "code");
-    const auto status = platform::jsonPathText(*doc, "status");
-    return code == "200" || (!code && status == "200");
+    return answerStatus(*doc) == "200";
+}
+
+std::string ProjectListFailureMessage(std::string_view answer)
+{
+    const auto doc = platform::parseJsonBounded(answer);
+    if (!doc) return {};
+    const auto status = answerStatus(*doc);
+    if (!status || *status == "200") return {};
+    return platform::jsonPathText(*doc, "message").value_or(std::string());
 }
 
 std::filesystem::path ProjectListCacheFile(const std::filesystem::path& dataFolder)

@@ -48,14 +48,19 @@ bool IsProjectListAnswerComplete(std::string_view answer);
 // The cache file of the list, in the program's data folder.
 std::filesystem::path ProjectListCacheFile(const std::filesystem::path& dataFolder);
 
-// Where the list comes from at start: the service's answer, or the cache when the service
-// cannot be reached. Only a complete answer replaces the cache (atomically).
+// Where the list comes from at start: the service's complete answer, or the cache when the
+// service cannot be reached or answers anything else. Only a complete answer replaces the
+// cache (atomically).
 struct ProjectListSource {
     std::string answer;
-    bool fromCache = false;      // the service was not reachable and the cache was read
-    bool unavailable = false;    // the service was not reachable and there is no cache
-    bool serviceFailed = false;  // the call (or the cache write) raised an error
+    bool fromCache = false;      // the cache was read instead of the service's answer
+    bool unavailable = false;    // no usable answer and no cache
+    bool serviceFailed = false;  // the call (or the cache write) raised an error, or the answer was not complete
+    std::string platformMessage; // the message of an answer that says it failed
 };
+// The message of an answer that says it failed (a code or status other than "200"); empty
+// for every other answer.
+std::string ProjectListFailureMessage(std::string_view answer);
 template <class Call>
 ProjectListSource FetchProjectList(Call&& call, const std::filesystem::path& dataFolder);
 ProjectListSource ProjectListFromCache(const std::filesystem::path& dataFolder);
@@ -88,13 +93,18 @@ template <class Call>
 ProjectListSource FetchProjectList(Call&& call, const std::filesystem::path& dataFolder)
 {
     ProjectListSource s;
+    std::string message;
     try {
         s.answer = call();
-        StoreProjectListAnswer(dataFolder, s.answer);
-        return s;
+        if (IsProjectListAnswerComplete(s.answer)) {
+            StoreProjectListAnswer(dataFolder, s.answer);
+            return s;
+        }
+        message = ProjectListFailureMessage(s.answer);
     } catch (...) {
     }
     s = ProjectListFromCache(dataFolder);
     s.serviceFailed = true;
+    s.platformMessage = std::move(message);
     return s;
 }

@@ -1,6 +1,7 @@
 #include "workspace/ServerTrees.h"
 
 #include "platform/atomic_file.h"
+#include "platform/json_depth.h"
 #include "platform/json_path.h"
 #include "platform/text_file.h"
 #include "services/TenderFileWs.h"
@@ -32,8 +33,22 @@ const Json* childArray(const Json& element, const char* key)
 
 const char* const serviceDown = "无法访问Sarvenn平台服务!调服务异常。";
 
-void keepAnswer(const ProjectContext& project, const std::string& answer)
+const char* const requestFailed = "服务请求异常！";
+
+// The key that says success in the answers of each tree request.
+const char* const evaluationStatusKey = "status";
+const char* const responseStatusKey = "code";
+
+bool saysSuccess(std::string_view answer, const char* statusKey)
 {
+    const auto doc = platform::parseJsonBounded(answer);
+    return doc && platform::jsonPathText(*doc, statusKey) == "200";
+}
+
+// Only an answer that reads and says success replaces the project's ".json" file.
+void keepAnswer(const ProjectContext& project, const std::string& answer, const char* statusKey)
+{
+    if (!saysSuccess(answer, statusKey)) return;
     platform::writeFileAtomic(project.cacheFile(".json"), answer + "\r\n");
 }
 
@@ -104,13 +119,13 @@ TreeBuild BuildEvaluationTree(std::string_view answer, RequestTree& tv)
 {
     tv.clear();
     TreeBuild result;
-    const auto doc = platform::parseJsonObject(answer);
+    const auto doc = platform::parseJsonBounded(answer);
     if (!doc) {
         result.message = serviceDown;
         return result;
     }
-    if (platform::jsonPathText(*doc, "status") != "200") {
-        result.message = platform::jsonPathText(*doc, "message").value_or("服务请求异常！");
+    if (platform::jsonPathText(*doc, evaluationStatusKey) != "200") {
+        result.message = platform::jsonPathText(*doc, "message").value_or(requestFailed);
         return result;
     }
     if (const Json* evaluation = platform::jsonPathNode(*doc, "data.evaluation")) {
@@ -145,13 +160,13 @@ TreeBuild BuildResponseTrees(std::string_view answer, RequestTree& tvsaas, Reque
     tvsaas.clear();
     tvpsx.clear();
     TreeBuild result;
-    const auto doc = platform::parseJsonObject(answer);
+    const auto doc = platform::parseJsonBounded(answer);
     if (!doc) {
         result.message = serviceDown;
         return result;
     }
-    if (platform::jsonPathText(*doc, "code") != "200") {
-        result.message = platform::jsonPathText(*doc, "message").value_or("服务请求异常！");
+    if (platform::jsonPathText(*doc, responseStatusKey) != "200") {
+        result.message = platform::jsonPathText(*doc, "message").value_or(requestFailed);
         return result;
     }
     if (const Json* tree = arrayAt(*doc, "data.tree"))
@@ -190,7 +205,7 @@ TreeBuild LoadEvaluationTreeFrom(ITenderFileWs& ws, const ProjectContext& projec
     std::string answer;
     try {
         answer = ws.getAllRequests(project.packageId, project.userId, project.tenderVersion);
-        keepAnswer(project, answer);
+        keepAnswer(project, answer, evaluationStatusKey);
     } catch (const std::exception&) {
         return TreeBuild{false, serviceDown, false};
     }
@@ -206,7 +221,7 @@ TreeBuild LoadResponseTreeFrom(ITenderFileWs& ws, const ProjectContext& project,
     std::string answer;
     try {
         answer = ws.getResponseTree(project.packageId, project.userId, project.tenderVersion, project.accessToken);
-        keepAnswer(project, answer);
+        keepAnswer(project, answer, responseStatusKey);
     } catch (const std::exception&) {
         return TreeBuild{false, serviceDown, false};
     }
@@ -223,16 +238,27 @@ CurrencyCheck CheckTreeCurrent(ITenderFileWs& ws, const ProjectContext& project)
     std::error_code ec;
     if (std::filesystem::exists(cacheFile, ec)) {
         cached = platform::readFileBytes(cacheFile);
-        if (const auto doc = platform::parseJsonObject(cached))
+        if (const auto doc = platform::parseJsonBounded(cached))
             if (auto v = platform::jsonPathText(*doc, "data.updateVersion")) check.localVersion = *v;
     }
+    const bool asked = project.requestMethod == "0" || project.requestMethod == "1";
     std::string answer = cached;
     if (project.requestMethod == "0")
         answer = ws.getAllRequests(project.packageId, project.userId, project.tenderVersion);
     else if (project.requestMethod == "1")
         answer = ws.getResponseTree(project.packageId, project.userId, project.tenderVersion, project.accessToken);
 
-    if (const auto doc = platform::parseJsonObject(answer)) {
+    // Only an answer that says success, and carries a version, can say the tender changed;
+    // any other answer of the server leaves the kept trees alone.
+    const auto refuse = [&check](std::string message) {
+        check.state = TreeCurrency::Refused;
+        check.message = message.empty() ? requestFailed : std::move(message);
+        return check;
+    };
+    const auto doc = platform::parseJsonBounded(answer);
+    if (!doc && asked) return refuse(requestFailed);
+    bool versionKnown = !asked;
+    if (doc) {
         if (const auto code = platform::jsonPathText(*doc, "code")) {
             if (*code == "240002") {
                 check.state = TreeCurrency::TokenExpired;
@@ -242,14 +268,20 @@ CurrencyCheck CheckTreeCurrent(ITenderFileWs& ws, const ProjectContext& project)
                 check.state = TreeCurrency::ServiceError;
                 return check;
             }
+        } else if (asked) {
+            const auto status = platform::jsonPathText(*doc, "status");
+            if (status != "200") return refuse(platform::jsonPathText(*doc, "message").value_or(requestFailed));
         }
         if (project.requestMethod == "0") {
             const Json* evaluation = platform::jsonPathNode(*doc, "data.evaluation");
             if (evaluation && evaluation->is_array() && evaluation->empty()) check.noEvaluation = true;
         }
-        if (auto v = platform::jsonPathText(*doc, "data.updateVersion")) check.serverVersion = *v;
+        if (auto v = platform::jsonPathText(*doc, "data.updateVersion")) {
+            check.serverVersion = *v;
+            versionKnown = true;
+        }
     }
-    const bool current = check.localVersion == "0" || check.localVersion == check.serverVersion;
+    const bool current = check.localVersion == "0" || !versionKnown || check.localVersion == check.serverVersion;
     check.state = current ? TreeCurrency::Current : TreeCurrency::Outdated;
     return check;
 }

@@ -46,18 +46,22 @@ struct TreeBuild {
 TreeBuild BuildEvaluationTree(std::string_view answer, RequestTree& tv);
 TreeBuild BuildResponseTrees(std::string_view answer, RequestTree& tvsaas, RequestTree& tvpsx);
 
-// Asks the service, keeps the answer as the project's ".json" file, then builds.
+// Asks the service, keeps a success answer as the project's ".json" file (atomically; any
+// other answer leaves the file as it was), then builds.
 TreeBuild LoadEvaluationTreeFrom(ITenderFileWs& ws, const ProjectContext& project, RequestTree& tv);
 TreeBuild LoadResponseTreeFrom(ITenderFileWs& ws, const ProjectContext& project, RequestTree& tvsaas,
                                RequestTree& tvpsx);
 
-// Whether the kept trees match the server's version of the tender documents. Errors of the
-// service call are not caught.
-enum class TreeCurrency { Current, Outdated, TokenExpired, ServiceError };
+// Whether the kept trees match the server's version of the tender documents. Only a success
+// answer that carries another version is Outdated; a code other than "200" is TokenExpired or
+// ServiceError; any other answer that is not a success (another status, no status, not JSON)
+// is Refused with the message to show. Errors of the service call are not caught.
+enum class TreeCurrency { Current, Outdated, TokenExpired, ServiceError, Refused };
 struct CurrencyCheck {
     TreeCurrency state = TreeCurrency::Current;
     bool noEvaluation = false;
     std::string localVersion, serverVersion;
+    std::string message;  // for Refused
 };
 CurrencyCheck CheckTreeCurrent(ITenderFileWs& ws, const ProjectContext& project);
 

@@ -53,6 +53,8 @@ std::vector<CheckCase> checkCases()
          0, 0, 0, false, false},
         {"NoResult", R"({"message":"x"})", {}, 0, 0, 0, false, false},
         {"NotJson", "<html>not json</html>", {{"解析字符失败，系统文件缺失，修复系统文件或更换电脑!", Reply::Ok}}, 0, 0, 0, false, false},
+        {"NestedTooDeep", R"({"result":)" + std::string(100000, '[') + std::string(100000, ']') + "}",
+         {{"解析字符失败，系统文件缺失，修复系统文件或更换电脑!", Reply::Ok}}, 0, 0, 0, false, false},
         {"NoZkwPrefix", reply("zkw.5.36.0"), {{"服务地址错误，请重新输入服务地址！", Reply::Ok}}, 0, 0, 0, false, false},
         {"SameVersion", reply("ZKW.5.36.0"), {}, 200, 50, 10, false, false},
         {"NoVersionAtAll", reply(nullptr), {}, 200, 50, 10, false, false},

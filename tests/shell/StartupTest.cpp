@@ -1,4 +1,5 @@
 #include "platform/app_control.h"
+#include "platform/off_ui_call.h"
 #include "platform/program_folder.h"
 #include "services/DataModule.h"
 #include "shell/LoginForm.h"
@@ -98,9 +99,12 @@ TEST_F(StartupTest, SuccessfulLoginOpensTheMainWindowAfterTheLoginIsGone)
         EXPECT_EQ(main.windowTitle().toStdString(), "投标客户端");
         EXPECT_TRUE(main.isVisible());
         EXPECT_NE(DM, nullptr);
+        // Once the window's first calls are done, as a user's close would come.
         QTimer::singleShot(0, [&] {
-            loopStarted = true;
-            main.close();
+            platform::whenNoCallPending(&main, [&] {
+                loopStarted = true;
+                main.close();
+            });
         });
     };
     startup.run();

@@ -10,6 +10,8 @@
 #include <QTabWidget>
 #include <QToolButton>
 
+#include <map>
+
 using testsupport::readFile;
 using testsupport::writeFile;
 using wstest::MainFrmTest;
@@ -230,4 +232,86 @@ TEST_F(MainFrmTest, ASealControlThatCannotLoadEndsTheProgram)
     EXPECT_TRUE(platform::AppControl::instance().quitRequested());
     EXPECT_TRUE(f.HRPTFrm.isNull());
     EXPECT_NE(f.pc->currentIndex(), 1);
+}
+
+// The kept work of a project: every file an opening may delete, with its bytes.
+struct KeptWork {
+    std::map<std::string, std::string> files;
+    void write(const std::filesystem::path& data, const std::string& key)
+    {
+        files = {{".tree", "<tree2xml state=\"1\" bidforId=\"BF\"><item imageIndex=\"3\" selectedIndex=\"3\" "
+                           "requestName=\"保存的部分\"/></tree2xml>"},
+                 {".json", "{\"status\":\"200\",\"code\":\"200\",\"data\":{\"updateVersion\":\"7\"}}\r\n"},
+                 {".price", "{\"offer\":\"saved\"}"},
+                 {".tempprice", "{\"offer\":\"temp\"}"}};
+        for (const auto& [kind, bytes] : files) writeFile(data / (key + kind), bytes);
+    }
+    void expectKept(const std::filesystem::path& data, const std::string& key, const std::string& what) const
+    {
+        for (const auto& [kind, bytes] : files) {
+            const auto file = data / (key + kind);
+            ASSERT_TRUE(std::filesystem::exists(file)) << what << " " << kind;
+            EXPECT_EQ(readFile(file), bytes) << what << " " << kind;
+        }
+    }
+};
+
+TEST_F(MainFrmTest, AnswersThatAreNotASuccessNeverDeleteTheKeptWork)
+{
+    demo();
+    storeFolderSet();
+    TMainFrm& f = open();
+    struct Mode {
+        int row;
+        const char* key;
+        const char* operation;
+        const char* guide;
+    };
+    const Mode modes[] = {
+        {0, demoKey, "getAllRequests", demoGuide},
+        {1, "U20240001-PKG-2024-0402-02", "getResponseTree", "请按“上传文件—响应—盖章—标书加密”的顺序完成投标。"},
+    };
+    struct Case {
+        const char* what;
+        std::string answer;
+        std::string box;  // empty: the project opens with its kept tree
+    };
+    const Case cases[] = {
+        {"busy", R"({"status":"500","message":"系统繁忙"})", "系统繁忙"},
+        {"no status", R"({"data":{"updateVersion":"8"}})", "服务请求异常！"},
+        {"HTML page", "<html><body>502 Bad Gateway</body></html>", "服务请求异常！"},
+        {"empty result", "", "服务请求异常！"},
+        {"no version", R"({"code":"200","status":"200","data":{}})", ""},
+    };
+    for (const Mode& m : modes) {
+        for (const Case& c : cases) {
+            const std::string what = std::string(m.operation) + " " + c.what;
+            f.btnPrjListClick();
+            click(m.row);
+            KeptWork kept;
+            kept.write(data(), m.key);
+            server->setFault(m.operation, sim::faultFromJson({{"kind", "json"}, {"text", c.answer}}));
+            dialogs->expect(c.box.empty() ? m.guide : c.box);
+            f.lvDblClick();
+            EXPECT_EQ(dialogs->pending(), 0u) << what;
+            kept.expectKept(data(), m.key, what);
+            EXPECT_EQ(f.pc->currentIndex(), c.box.empty() ? 1 : 0) << what;
+            EXPECT_EQ(f.EnteredPage, c.box.empty() ? 1 : 0) << what;
+            EXPECT_FALSE(platform::AppControl::instance().quitRequested()) << what;
+        }
+    }
+
+    // An expired token starts the program anew; the kept work stays for it.
+    for (const Mode& m : modes) {
+        f.btnPrjListClick();
+        click(m.row);
+        KeptWork kept;
+        kept.write(data(), m.key);
+        server->setFault(m.operation, sim::faultFromJson({{"kind", "json"}, {"text", R"({"code":"240002"})"}}));
+        dialogs->expect("token过期，请重新登入！");
+        f.lvDblClick();
+        kept.expectKept(data(), m.key, m.operation);
+        EXPECT_TRUE(platform::AppControl::instance().quitRequested());
+        platform::AppControl::instance().resetForTesting();
+    }
 }

@@ -190,16 +190,27 @@ TEST_F(MainFrmTest, OldCacheNamesAreCopiedOnTheClick)
     EXPECT_TRUE(std::filesystem::exists(data() / "PKG-2024-0315-01.tree"));
 }
 
-TEST_F(MainFrmTest, AnErrorAnswerKeepsTheCacheAndAnUnreachableServiceUsesIt)
+TEST_F(MainFrmTest, AnErrorAnswerAndAnUnreachableServiceBothUseTheCache)
 {
     demo();
     storeFolderSet();
     const std::string cached =
         R"({"code":"200","data":[{"purchaseProjectName":"缓存项目","packageNo":"7","packageId":"P-C","requestMethod":"0"}]})";
     writeFile(data() / "PojectList.json", cached + "\r\n");
-    server->setFault("getTenderList", sim::faultFromJson({{"kind", "json"}, {"text", R"({"code":"500","message":"系统繁忙"})"}}));
+    // The platform's message, and the cache as for an unreachable service.
+    server->setFault("getTenderList",
+                     sim::faultFromJson({{"kind", "json"}, {"text", R"({"code":"500","message":"令牌失效","data":[]})"}}));
+    dialogs->expect("令牌失效");
     open();
-    EXPECT_EQ(frm->lv->topLevelItemCount(), 0);
+    ASSERT_EQ(frm->lv->topLevelItemCount(), 1);
+    EXPECT_EQ(row(0)->text(0).toStdString(), "缓存项目");
+    EXPECT_EQ(readFile(data() / "PojectList.json"), cached + "\r\n");
+
+    // An answer that says nothing of its own: the service message.
+    server->setFault("getTenderList", sim::faultFromJson({{"kind", "json"}, {"text", "<html>busy</html>"}}));
+    dialogs->expect("无法访问Sarvenn平台服务!将加载本地缓存数据。");
+    open();
+    ASSERT_EQ(frm->lv->topLevelItemCount(), 1);
     EXPECT_EQ(readFile(data() / "PojectList.json"), cached + "\r\n");
 
     server->stop();
@@ -223,6 +234,7 @@ TEST_F(MainFrmTest, NoServiceAndNoCacheLeavesTheListEmpty)
     f.hide();
     dialogs->expect("无法访问Sarvenn平台服务!将加载本地缓存数据。");
     f.show();
+    QApplication::processEvents();  // the list loads once the window is up
     EXPECT_EQ(dialogs->shown().size(), 2u);
 }
 
@@ -312,7 +324,7 @@ TEST_F(MainFrmTest, EvaluationTreeShownWithItsImagesAndKeptInItsFile)
     EXPECT_EQ(f.tv->topLevelItem(0)->child(0)->data(0, TRequestTreeView::ImageRole).toInt(), 0);
     for (int i = 0; i < NodeImageCount; ++i) EXPECT_FALSE(NodeImage(i).isNull()) << i;
     EXPECT_FALSE(f.tv->topLevelItem(0)->icon(0).isNull());
-    EXPECT_TRUE(f.IsTreeCurrent());
+    EXPECT_EQ(f.IsTreeCurrent(), TreeCurrency::Current);
 
     f.tv->Nodes.Tag = 1;
     f.SaveTreeFile();
@@ -360,7 +372,7 @@ TEST_F(MainFrmTest, AnExpiredTokenRestartsTheProgram)
     click(1);  // saas mode: the currency test asks with the token
     server->withModel([](sim::PlatformModel& m) { m.expireTokens(); });
     dialogs->expect("token过期，请重新登入！");
-    EXPECT_FALSE(f.IsTreeCurrent());
+    EXPECT_EQ(f.IsTreeCurrent(), TreeCurrency::TokenExpired);
     ASSERT_EQ(started.size(), 1u);
     EXPECT_EQ(started[0].program, platform::programFile());
     EXPECT_TRUE(started[0].arguments.empty());
@@ -375,7 +387,7 @@ TEST_F(MainFrmTest, AnotherServiceCodeRestartsTheProgram)
     click(1);
     server->setFault("getResponseTree", sim::faultFromJson({{"kind", "json"}, {"text", R"({"code":"300"})"}}));
     dialogs->expect("服务请求异常！");
-    EXPECT_FALSE(f.IsTreeCurrent());
+    EXPECT_EQ(f.IsTreeCurrent(), TreeCurrency::ServiceError);
     EXPECT_EQ(started.size(), 1u);
     EXPECT_TRUE(platform::AppControl::instance().quitRequested());
 }

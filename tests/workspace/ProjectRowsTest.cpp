@@ -126,11 +126,44 @@ TEST(ProjectListCache, ServiceDownReadsTheCacheOrNothing)
     ASSERT_EQ(ProjectRowsFromAnswer(s.answer).size(), 1u);
     EXPECT_EQ(ProjectRowsFromAnswer(s.answer)[0].Caption, "缓存");
 
-    // An error answer is shown as it is (no rows) and the cache stays.
-    s = FetchProjectList([] { return std::string(R"({"code":"500","message":"系统繁忙"})"); }, dir.path());
-    EXPECT_FALSE(s.serviceFailed);
-    EXPECT_TRUE(ProjectRowsFromAnswer(s.answer).empty());
-    EXPECT_NE(readFile(ProjectListCacheFile(dir.path())).find("缓存"), std::string::npos);
+}
+
+TEST(ProjectListCache, AnswersThatAreNotCompleteAreToldAndTheCacheStandsIn)
+{
+    TempDir dir;
+    const std::string cached = "{\"code\":\"200\",\"data\":[{\"purchaseProjectName\":\"缓存\"}]}\r\n";
+    writeFile(ProjectListCacheFile(dir.path()), cached);
+    struct Case {
+        std::string answer;
+        std::string platformMessage;  // empty: the window's own service message
+    };
+    const Case cases[] = {
+        {R"({"code":"500","message":"令牌失效","data":[]})", "令牌失效"},
+        {R"({"status":"500","message":"系统繁忙"})", "系统繁忙"},
+        {R"({"code":"240002","message":"token已过期"})", "token已过期"},
+        {R"({"code":"500"})", ""},
+        {R"({"code":"200","message":"查询成功","data":{"purchaseProjectName":"x"}})", ""},
+        {R"({"message":"无状态","data":[]})", ""},
+        {"<html>502 Bad Gateway</html>", ""},
+        {"", ""},
+        {"{\"code\":\"200\",\"data\":" + std::string(20000, '[') + std::string(20000, ']') + "}", ""},
+    };
+    for (const Case& c : cases) {
+        const ProjectListSource s = FetchProjectList([&c] { return c.answer; }, dir.path());
+        const std::string what = c.answer.substr(0, 60);
+        EXPECT_TRUE(s.serviceFailed) << what;
+        EXPECT_TRUE(s.fromCache) << what;
+        EXPECT_FALSE(s.unavailable) << what;
+        EXPECT_EQ(s.platformMessage, c.platformMessage) << what;
+        ASSERT_EQ(ProjectRowsFromAnswer(s.answer).size(), 1u) << what;
+        EXPECT_EQ(readFile(ProjectListCacheFile(dir.path())), cached) << what;
+    }
+    // Without a cache the list is unavailable, with the platform's message all the same.
+    std::filesystem::remove(ProjectListCacheFile(dir.path()));
+    const ProjectListSource s = FetchProjectList([] { return std::string(R"({"code":"500","message":"令牌失效"})"); }, dir.path());
+    EXPECT_TRUE(s.unavailable);
+    EXPECT_EQ(s.platformMessage, "令牌失效");
+    EXPECT_FALSE(std::filesystem::exists(ProjectListCacheFile(dir.path())));
 }
 
 TEST(ProjectChoice, RowValuesBecomeTheCurrentProject)

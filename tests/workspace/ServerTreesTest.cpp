@@ -1,4 +1,5 @@
 #include "WorkspaceSim.h"
+#include "platform/codec.h"
 #include "support/temp_dir.h"
 #include "workspace/ServerTrees.h"
 
@@ -130,6 +131,84 @@ TEST_F(ServerTrees, ErrorAnswersAndAnUnreachableServiceLeaveTheTreeEmpty)
     EXPECT_TRUE(tv.empty());
 }
 
+namespace {
+
+// A whole SOAP answer of the operation, its result element holding inner as it stands.
+std::string envelope(const std::string& operation, const std::string& inner, const std::string& prolog = {},
+                     const std::string& encoding = "UTF-8")
+{
+    return "<?xml version=\"1.0\" encoding=\"" + encoding + "\"?>" + prolog +
+           "<soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"><soap:Body><ns1:" + operation +
+           "Response xmlns:ns1=\"urn:tender\"><return>" + inner + "</return></ns1:" + operation +
+           "Response></soap:Body></soap:Envelope>";
+}
+
+std::string nested(const std::string& open, const std::string& close, int levels)
+{
+    std::string out;
+    for (int i = 0; i < levels; ++i) out += open;
+    for (int i = 0; i < levels; ++i) out += close;
+    return out;
+}
+
+const char* const goodAnswer =
+    R"({"status":"200","code":"200","message":"查询成功","data":{"updateVersion":"9","evaluation":[{"title":"商务"}],"tree":[{"title":"商务"}]}})";
+
+}  // namespace
+
+TEST_F(ServerTrees, BadAnswersLeaveTheKeptAnswerAsItWas)
+{
+    wstest::SimClient sim(wstest::scenario("workspace.json"));
+    const std::string laughs = R"(<!DOCTYPE soap:Envelope [<!ENTITY a "ha"><!ENTITY b "&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;">)"
+                               R"(<!ENTITY c "&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;"><!ENTITY d "&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;">)"
+                               R"(<!ENTITY e "&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;"><!ENTITY f "&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;">)"
+                               R"(<!ENTITY g "&f;&f;&f;&f;&f;&f;&f;&f;&f;&f;"><!ENTITY h "&g;&g;&g;&g;&g;&g;&g;&g;&g;&g;">]>)";
+    const std::string xxe = R"(<!DOCTYPE soap:Envelope [<!ENTITY x SYSTEM "file:///etc/passwd">]>)";
+    const std::string good(goodAnswer);
+    for (const char* mode : {"0", "1"}) {
+        const bool saas = mode == std::string("1");
+        const std::string operation = saas ? "getResponseTree" : "getAllRequests";
+        struct Case {
+            const char* name;
+            std::string body;  // the whole HTTP answer body
+        };
+        const Case cases[] = {
+            {"XXE", envelope(operation, "&x;", xxe)},
+            {"billion laughs", envelope(operation, "&h;", laughs)},
+            {"20,000 XML levels", envelope(operation, nested("<a>", "</a>", 20000))},
+            {"100,000 XML levels", envelope(operation, nested("<a>", "</a>", 100000))},
+            {"20,000 JSON levels", envelope(operation, R"({"status":"200","code":"200","data":)" +
+                                                           nested("[", "]", 20000) + "}")},
+            {"100,000 JSON levels", envelope(operation, R"({"status":"200","code":"200","data":{"tree":)" +
+                                                            nested("[", "]", 100000) + "}}")},
+            {"GBK bytes", envelope(operation, platform::utf8ToCp936(good), {}, "GBK")},
+            {"truncated envelope", envelope(operation, good).substr(0, 200)},
+            {"truncated JSON", envelope(operation, good.substr(0, good.size() / 2))},
+            {"empty result", envelope(operation, "")},
+            {"error answer", envelope(operation, R"({"status":"500","code":"500","message":"系统繁忙"})")},
+            {"HTML page", "<html><body>502 Bad Gateway</body></html>"},
+        };
+        const auto p = project(saas ? "PKG-FLAT" : "PKG-EMPTY", mode, "U-WS", "WS-TOKEN");
+        const std::string kept = R"({"status":"200","code":"200","data":{"updateVersion":"1"}})" "\r\n";
+        for (const Case& c : cases) {
+            writeFile(p.cacheFile(".json"), kept);
+            sim.server->setFault(operation, sim::faultFromJson({{"kind", "notXml"}, {"text", c.body}}));
+            RequestTree tv, tvsaas, tvpsx;
+            const TreeBuild b = saas ? LoadResponseTreeFrom(*sim.ws, p, tvsaas, tvpsx) : LoadEvaluationTreeFrom(*sim.ws, p, tv);
+            EXPECT_FALSE(b.ok) << mode << " " << c.name;
+            EXPECT_FALSE(b.message.empty()) << mode << " " << c.name;
+            EXPECT_TRUE(tv.empty() && tvsaas.empty() && tvpsx.empty()) << mode << " " << c.name;
+            EXPECT_EQ(readFile(p.cacheFile(".json")), kept) << mode << " " << c.name;
+        }
+        // A success answer replaces it.
+        sim.server->setFault(operation, sim::faultFromJson({{"kind", "notXml"}, {"text", envelope(operation, good)}}));
+        RequestTree tv, tvsaas, tvpsx;
+        const TreeBuild b = saas ? LoadResponseTreeFrom(*sim.ws, p, tvsaas, tvpsx) : LoadEvaluationTreeFrom(*sim.ws, p, tv);
+        EXPECT_TRUE(b.ok) << mode << " " << b.message;
+        EXPECT_EQ(readFile(p.cacheFile(".json")), good + "\r\n") << mode;
+    }
+}
+
 TEST_F(ServerTrees, SaasTreesWithItemsDirectlyUnderATopNode)
 {
     wstest::SimClient sim(wstest::scenario("workspace.json"));
@@ -206,10 +285,43 @@ TEST_F(ServerTrees, CurrencyTable)
         EXPECT_EQ(check.state, c.expected) << (c.cached ? c.cached : "no file");
         EXPECT_EQ(check.serverVersion, "3");
     }
-    // A cached "2" against an answer without data.updateVersion is not current.
-    writeFile(p.cacheFile(".json"), R"({"data":{"updateVersion":"2"}})");
-    sim.server->setFault("getAllRequests", sim::faultFromJson({{"kind", "json"}, {"text", R"({"status":"200","data":{}})"}}));
-    EXPECT_EQ(CheckTreeCurrent(*sim.ws, p).state, TreeCurrency::Outdated);
+}
+
+TEST_F(ServerTrees, OnlyASuccessWithAnotherVersionSaysTheTenderChanged)
+{
+    wstest::SimClient sim(wstest::scenario("demo.json"));
+    const std::string deep = "{\"status\":\"200\",\"code\":\"200\",\"data\":" + std::string(20000, '[') +
+                             std::string(20000, ']') + "}";
+    struct Case {
+        std::string answer;
+        TreeCurrency expected;
+        std::string message;  // for Refused
+    };
+    const Case cases[] = {
+        {R"({"status":"200","code":"200","data":{"updateVersion":"3"}})", TreeCurrency::Outdated, ""},
+        {R"({"status":"200","code":"200","data":{"updateVersion":"2"}})", TreeCurrency::Current, ""},
+        {R"({"status":"200","code":"200","data":{}})", TreeCurrency::Current, ""},
+        {R"({"status":"500","message":"系统繁忙"})", TreeCurrency::Refused, "系统繁忙"},
+        {R"({"status":"404"})", TreeCurrency::Refused, "服务请求异常！"},
+        {R"({"status":"500","message":""})", TreeCurrency::Refused, "服务请求异常！"},
+        {R"({"data":{"updateVersion":"3"}})", TreeCurrency::Refused, "服务请求异常！"},
+        {"<html><body>502 Bad Gateway</body></html>", TreeCurrency::Refused, "服务请求异常！"},
+        {"", TreeCurrency::Refused, "服务请求异常！"},
+        {deep, TreeCurrency::Refused, "服务请求异常！"},
+        {R"({"code":"500","message":"系统繁忙"})", TreeCurrency::ServiceError, ""},
+    };
+    for (const char* mode : {"0", "1"}) {
+        const auto p = project(mode == std::string("0") ? "PKG-2024-0418-01" : "PKG-2024-0402-02", mode, "U20240001");
+        const char* operation = mode == std::string("0") ? "getAllRequests" : "getResponseTree";
+        for (const Case& c : cases) {
+            writeFile(p.cacheFile(".json"), R"({"status":"200","code":"200","data":{"updateVersion":"2"}})" "\r\n");
+            sim.server->setFault(operation, sim::faultFromJson({{"kind", "json"}, {"text", c.answer}}));
+            const CurrencyCheck check = CheckTreeCurrent(*sim.ws, p);
+            const std::string what = std::string(mode) + " " + c.answer.substr(0, 60);
+            EXPECT_EQ(check.state, c.expected) << what;
+            EXPECT_EQ(check.message, c.message) << what;
+        }
+    }
 }
 
 TEST_F(ServerTrees, CurrencyCodesAndTheEmptyEvaluationFlag)

@@ -125,7 +125,37 @@ void THTTPRIO::SetTransport(Transport transport)
     transport_ = std::move(transport);
 }
 
+namespace {
+std::mutex runnerMutex;
+CallRunner& installedRunner()
+{
+    static CallRunner runner;
+    return runner;
+}
+}  // namespace
+
+void SetCallRunner(CallRunner runner)
+{
+    std::lock_guard lock(runnerMutex);
+    installedRunner() = std::move(runner);
+}
+
 std::string THTTPRIO::Call(const ServiceInfo& service, const std::string& operation, const Params& params)
+{
+    CallRunner runner;
+    {
+        std::lock_guard lock(runnerMutex);
+        runner = installedRunner();
+    }
+    if (!runner) return callNow(service, operation, params);
+    std::string result;
+    // The client's lock is taken where the work runs, so that a call made meanwhile by the
+    // same thread waits for this one instead of locking twice.
+    runner([&] { result = callNow(service, operation, params); });
+    return result;
+}
+
+std::string THTTPRIO::callNow(const ServiceInfo& service, const std::string& operation, const Params& params)
 {
     std::lock_guard lock(mutex_);
     if (url_.empty()) throw SoapError(SoapErrorKind::Transport, "transport error: no service address is set");

@@ -46,6 +46,12 @@ struct HttpReply {
 // redirects not followed, only http and https.
 using Transport = std::function<HttpReply(const HttpRequest&)>;
 
+// Runs one call's work and returns when it has ended, rethrowing what it threw. The program
+// installs one that keeps its windows alive while a call is pending; without one, calls run
+// directly on the calling thread.
+using CallRunner = std::function<void(const std::function<void()>& work)>;
+void SetCallRunner(CallRunner runner);
+
 class THTTPRIO {
 public:
     THTTPRIO();
@@ -62,10 +68,12 @@ public:
     // Replaces the transport (tests); an empty function restores libcurl.
     void SetTransport(Transport transport);
 
-    // Posts one operation and returns its result text. Synchronous; raises SoapError.
+    // Posts one operation and returns its result text. Synchronous for its caller (through
+    // the installed call runner); raises SoapError.
     std::string Call(const ServiceInfo& service, const std::string& operation, const Params& params);
 
 private:
+    std::string callNow(const ServiceInfo& service, const std::string& operation, const Params& params);
     struct Curl;
     mutable std::mutex mutex_;
     std::string url_;

@@ -142,9 +142,16 @@ std::string buildRequest(std::string_view serviceNamespace, std::string_view ope
 
 std::string readResponse(int httpStatus, std::string_view body)
 {
+    // The reader never loads or expands entities of a document type declaration; a SOAP
+    // message must not carry one at all, so an answer with one is refused.
     pugi::xml_document doc;
-    const pugi::xml_parse_result parsed =
-        doc.load_buffer(body.data(), body.size(), pugi::parse_default | pugi::parse_ws_pcdata_single);
+    const pugi::xml_parse_result parsed = doc.load_buffer(
+        body.data(), body.size(), pugi::parse_default | pugi::parse_ws_pcdata_single | pugi::parse_doctype);
+    if (parsed)
+        for (pugi::xml_node n = doc.first_child(); n; n = n.next_sibling())
+            if (n.type() == pugi::node_doctype)
+                throw SoapError(SoapErrorKind::NotEnvelope, "the answer carries a document type declaration",
+                                httpStatus);
     pugi::xml_node bodyNode;
     if (parsed) {
         const pugi::xml_node envelope = doc.document_element();

@@ -21,7 +21,8 @@ std::string buildRequest(std::string_view serviceNamespace, std::string_view ope
 
 // Reads an answer: the result is the text of the first child element of the first
 // child element of Body ("" when there is none). Raises SoapError for a Fault (whatever
-// the status), for a status other than 200, and for a body that is not an envelope.
+// the status), for a status other than 200, and for a body that is not an envelope or that
+// carries a document type declaration (no entity of one is ever loaded or expanded).
 std::string readResponse(int httpStatus, std::string_view body);
 
 }  // namespace platform::soap

@@ -1,3 +1,4 @@
+#include "platform/json_depth.h"
 #include "platform/json_path.h"
 
 #include <gtest/gtest.h>
@@ -68,3 +69,28 @@ TEST(JsonPath, ParseAcceptsOnlyObjects)
 }
 
 }  // namespace
+
+TEST(JsonDepth, TextsDeeperThanTheLimitAreRefusedUnread)
+{
+    auto nested = [](int levels, const std::string& inner = "1") {
+        std::string s = "{\"a\":";
+        for (int i = 1; i < levels; ++i) s += i % 2 ? "[" : "{\"k\":";
+        s += inner;
+        for (int i = levels - 1; i >= 1; --i) s += i % 2 ? "]" : "}";
+        return s + "}";
+    };
+    EXPECT_TRUE(platform::parseJsonBounded(nested(platform::JsonDepthLimit)));
+    EXPECT_FALSE(platform::parseJsonBounded(nested(platform::JsonDepthLimit + 1)));
+    EXPECT_FALSE(platform::parseJsonBounded(nested(20000)));
+    EXPECT_FALSE(platform::parseJsonBounded(nested(100000)));
+    // Brackets inside strings, escaped quotes included, are text.
+    const std::string brackets = "{\"a\":\"" + std::string(2000, '[') + "\\\"" + std::string(2000, '{') + "\"}";
+    const auto doc = platform::parseJsonBounded(brackets);
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(jsonPathText(*doc, "a")->size(), 4001u);
+    EXPECT_TRUE(platform::jsonDepthWithin("[[[]]]", 3));
+    EXPECT_FALSE(platform::jsonDepthWithin("[[[[]]]]", 3));
+    // What is not an object stays refused.
+    EXPECT_FALSE(platform::parseJsonBounded("[1]"));
+    EXPECT_FALSE(platform::parseJsonBounded("{\"a\":"));
+}

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
+#include <unistd.h>
 
 using namespace platform::soap;
 
@@ -252,6 +255,69 @@ TEST(SoapResponse, FaultCarriesItsParts)
         EXPECT_EQ(e.faultCode(), "soap:Client");
         EXPECT_EQ(e.faultString(), "bad");
         EXPECT_EQ(e.httpStatus(), 500);
+    }
+}
+
+TEST(SoapResponse, EntitiesOfADocumentTypeAreNeverLoadedNorExpanded)
+{
+    char folder[] = "/tmp/soap-xxe-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string secret = std::string(folder) + "/secret.txt";
+    FILE* f = fopen(secret.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    fputs("SECRET-MARKER", f);
+    fclose(f);
+    const std::string head = "<?xml version=\"1.0\"?>";
+    const std::string envelope =
+        "<soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"><soap:Body><r><return>";
+    const std::string tail = "</return></r></soap:Body></soap:Envelope>";
+    std::string laughs = "<!DOCTYPE soap:Envelope [<!ENTITY l0 \"lol\">";
+    for (int i = 1; i <= 9; ++i) {
+        laughs += "<!ENTITY l" + std::to_string(i) + " \"";
+        for (int k = 0; k < 10; ++k) laughs += "&l" + std::to_string(i - 1) + ";";
+        laughs += "\">";
+    }
+    laughs += "]>";
+    const struct {
+        const char* what;
+        std::string body;
+    } cases[] = {
+        {"external entity", head + "<!DOCTYPE soap:Envelope [<!ENTITY x SYSTEM \"file://" + secret + "\">]>" +
+                                envelope + "&x;" + tail},
+        {"external parameter entity",
+         head + "<!DOCTYPE soap:Envelope [<!ENTITY % p SYSTEM \"file://" + secret + "\"> %p;]>" + envelope + "x" + tail},
+        {"billion laughs", head + laughs + envelope + "&l9;" + tail},
+        {"external DTD", head + "<!DOCTYPE soap:Envelope SYSTEM \"file://" + secret + "\">" + envelope + "x" + tail},
+    };
+    for (const auto& c : cases) {
+        try {
+            const std::string r = readResponse(200, c.body);
+            ADD_FAILURE() << c.what << " read as " << r.substr(0, 80);
+        } catch (const SoapError& e) {
+            EXPECT_EQ(e.kind(), SoapErrorKind::NotEnvelope) << c.what;
+            EXPECT_EQ(std::string(e.what()).find("SECRET-MARKER"), std::string::npos) << c.what;
+            EXPECT_EQ(std::string(e.what()).find("lollol"), std::string::npos) << c.what;
+        }
+    }
+    // An entity nothing declares stays the text it is.
+    EXPECT_EQ(readResponse(200, answer("<r><return>&x;</return></r>")), "&x;");
+    std::remove(secret.c_str());
+    rmdir(folder);
+}
+
+TEST(SoapResponse, DeepNestingIsReadWithoutRecursion)
+{
+    for (const int levels : {20000, 200000}) {
+        std::string inner;
+        for (int i = 0; i < levels; ++i) inner += "<a>";
+        inner += "deep";
+        for (int i = 0; i < levels; ++i) inner += "</a>";
+        // The result is the text of the first element of the answer element: here none.
+        EXPECT_EQ(readResponse(200, answer("<r><return>" + inner + "</return></r>")), "") << levels;
+        // A fault nested as deep is still a fault.
+        EXPECT_THROW(readResponse(500, answer("<soap:Fault><faultstring>x</faultstring><detail>" + inner +
+                                              "</detail></soap:Fault>")),
+                     SoapError);
     }
 }
 
