@@ -43,7 +43,7 @@ bool DeleteEncryptionFolders(const fs::path& projectFolder)
     if (!projectFolder.is_absolute()) return false;
     try {
         for (const char* name : {"des", "undes", "unzipdes", "unzipundes", "标书目录"})
-            DeleteDirectoryTree(projectFolder / name);
+            DeleteDirectoryTree(projectFolder / name, ReadOnlyFiles::Remove);
     } catch (const std::exception&) {
         return false;
     }
