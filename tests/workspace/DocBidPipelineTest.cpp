@@ -470,3 +470,35 @@ TEST_F(DocBid, AReplacementCutOffIsFinishedByTheNextRun)
     EXPECT_EQ(listing(host.exportFolder), std::set<std::string>({result.filename().string()}));
     EXPECT_EQ(listing(result), complete);
 }
+
+// The same on a real file system that fills up: the project storage on a tmpfs of a few MB
+// in a mount namespace of its own, where the test runs again.
+TEST_F(DocBid, ARealFullDiskIsToldAndLeftAsItWas)
+{
+    const char* smallDisk = std::getenv("VESSOLY_SMALL_DISK");
+    if (!smallDisk) {
+        if (run("unshare -Urm true").status != 0) GTEST_SKIP() << "no mount namespace for a small file system here";
+        const fs::path disk = dir / "disk";
+        fs::create_directories(disk);
+        const fs::path self = fs::read_symlink("/proc/self/exe");
+        const auto r = run("unshare -Urm sh -c 'mount -t tmpfs -o size=6m tmpfs \"$1\" && VESSOLY_SMALL_DISK=\"$1\" "
+                           "exec \"$0\" --gtest_filter=DocBid.ARealFullDiskIsToldAndLeftAsItWas' " +
+                           quote(self) + " " + quote(disk));
+        EXPECT_EQ(r.status, 0) << r.output;
+        EXPECT_NE(r.output.find("[  PASSED  ] 1 test"), std::string::npos) << r.output;
+        return;
+    }
+    dm.ProjectFolder = fs::path(smallDisk) / "办公设备采购(01)";
+    fs::create_directories(dm.ProjectFolder);
+    // 2.5 MB of documents on 6 MB: their copy fits, the archive of the copy does not.
+    const DocBidInput in = input(2500000);
+    const auto before = platform::freeBytes(dm.ProjectFolder);
+    ASSERT_TRUE(before);
+    EXPECT_FALSE(EncryptBid(in, host, frames).success);
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.messages[0].rfind("“" + dm.ProjectFolder.string(), 0), 0u) << host.messages[0];
+    EXPECT_NE(host.messages[0].find("”所在磁盘空间不足，加密失败！请清理磁盘空间后重新加密。"), std::string::npos)
+        << host.messages[0];
+    EXPECT_EQ(bidtest::workingFoldersLeft(dm.ProjectFolder), std::vector<std::string>());
+    EXPECT_EQ(platform::freeBytes(dm.ProjectFolder), before);
+}
