@@ -63,4 +63,8 @@ TEST(BidCommands, UndoDeletesOnlyTheWorkingFolders)
     EXPECT_TRUE(fs::exists(project / "other" / "keep.txt"));
     // No project folder: nothing is touched relative to the working directory.
     EXPECT_FALSE(DeleteEncryptionFolders(""));
+    // What cannot be deleted is told, so that the supplier learns to clear it by hand.
+    writeFile(project / "undes", "a file where the folder goes");
+    EXPECT_FALSE(DeleteEncryptionFolders(project));
+    EXPECT_TRUE(fs::exists(project / "undes"));
 }

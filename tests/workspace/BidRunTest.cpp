@@ -175,3 +175,28 @@ TEST(BidArchiveCheck, EntriesMustBeExactlyTheFilesOfTheFolder)
     };
     for (const Case& c : cases) EXPECT_EQ(ArchiveHoldsFolder(c.entries, dir / "des"), c.holds) << c.name;
 }
+
+// Server values that become one path component: the nine characters a file name cannot hold
+// and control characters go, and so do blanks around it and points at its end; what is left
+// of "." and ".." is nothing.
+TEST(BidPathComponent, OneComponentOfAServerValue)
+{
+    struct Case {
+        const char* in;
+        const char* out;
+    };
+    const Case cases[] = {
+        {"东海信达科技有限公司", "东海信达科技有限公司"},
+        {"../../etc/passwd", "....etcpasswd"},
+        {"a\\b/c:d*e?f\"g<h>i|j", "abcdefghij"},
+        {"  项目(01)  ", "项目(01)"},
+        {"名称. . ", "名称"},
+        {"tab\there\nline", "tabhereline"},
+        {".", ""},
+        {"..", ""},
+        {" / ", ""},
+        {".隐藏", ".隐藏"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(PathComponent(c.in), c.out) << c.in;
+}
+

@@ -502,3 +502,19 @@ TEST_F(DocBid, ARealFullDiskIsToldAndLeftAsItWas)
     EXPECT_EQ(bidtest::workingFoldersLeft(dm.ProjectFolder), std::vector<std::string>());
     EXPECT_EQ(platform::freeBytes(dm.ProjectFolder), before);
 }
+
+// A supplier name and a tender number that read as paths: the bid's files stay in the export
+// folder and the project folder, under names of one component.
+TEST_F(DocBid, NamesThatReadAsPathsStayInTheirFolders)
+{
+    dm.OrgName = "../../东海/信达:";
+    DocBidInput in = input(0);
+    in.projectRow[1] = "../ZB/1";
+    const BidResult result = EncryptBid(in, host, frames);
+    ASSERT_TRUE(result.success) << (host.messages.empty() ? "" : host.messages.back());
+    EXPECT_EQ(result.bidFile.parent_path(), host.exportFolder / "办公设备采购(01)....东海信达");
+    EXPECT_EQ(result.bidFile.filename().string(), "....东海信达-..ZB101-20261201.093005.标书");
+    std::vector<std::string> inExportFolder;
+    for (const auto& e : fs::directory_iterator(host.exportFolder)) inExportFolder.push_back(e.path().filename().string());
+    EXPECT_EQ(inExportFolder, std::vector<std::string>({"办公设备采购(01)....东海信达"}));
+}
