@@ -48,7 +48,8 @@ bool emptyFolder(int dirFd, ReadOnlyFiles readOnly)
             continue;
         }
         // A read-only file stays, like the folders that hold it.
-        if (readOnly == ReadOnlyFiles::Keep && S_ISREG(st.st_mode) && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+        const bool readOnlyFile = S_ISREG(st.st_mode) && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+        if (readOnly == ReadOnlyFiles::Keep && readOnlyFile) {
             empty = false;
             continue;
         }

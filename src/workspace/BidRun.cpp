@@ -103,7 +103,8 @@ BidRun::Writing::Writing(BidRun& run, fs::path folder, std::uintmax_t bytes)
 
 BidRun::Writing::~Writing()
 {
-    if (std::uncaught_exceptions() > exceptions_ && !run_.failedWrite_) run_.failedWrite_ = FailedWrite{folder_, bytes_};
+    if (std::uncaught_exceptions() > exceptions_ && !run_.failedWrite_)
+        run_.failedWrite_ = FailedWrite{folder_, bytes_};
 }
 
 bool BidRun::stoppedForLackOfRoom() const
@@ -343,7 +344,8 @@ void BidRun::writeWrappedKey()
 void BidRun::makeBackupFile(const std::string& countFailure)
 {
     const fs::path temp = outDir_ / "temp.备用标书";
-    packAndUnpack(temp, undes_, unzipundes_, "压缩最终备用标书文件失败！", "解压验证最终备用标书文件失败！", countFailure);
+    packAndUnpack(temp, undes_, unzipundes_, "压缩最终备用标书文件失败！", "解压验证最终备用标书文件失败！",
+                  countFailure);
     std::error_code ec;
     // The backup is checked by its own folder's count.
     if (CountFiles(undes_) <= 1) {
@@ -394,7 +396,8 @@ void BidRun::makeBidFile(std::int64_t minimumSize, const std::string& tooSmall)
     for (const auto& e : exports_) bytes += SizeOfFile(e.document);
     Writing writing(*this, result_.parent_path(), bytes);
     fs::create_directories(staged, ec);
-    if (!fs::is_directory(staged, ec)) stopStaged(exports_.empty() ? "复制标书文件至导出文件夹失败！" : exports_.front().failed);
+    if (!fs::is_directory(staged, ec))
+        stopStaged(exports_.empty() ? "复制标书文件至导出文件夹失败！" : exports_.front().failed);
     for (const auto& e : exports_)
         if (!copyChecked(e.document, staged / fs::u8path(PathComponent(e.document.filename().string()))))
             stopStaged(e.failed);

@@ -44,7 +44,7 @@ std::optional<std::vector<std::string>> ZipEntryNames(const std::filesystem::pat
 {
     try {
         TZipUnpacker reader;
-        // Nobody is asked anything: a question of the engine counts as a failure.
+        // The engine asks nobody here: a question (a part missing) is answered with Cancel.
         reader.OnHandleMessage = [](TZipUnpacker&, int, const std::string&, const std::string&, std::uint32_t,
                                     int& reply) { reply = IDCANCEL; };
         reader.SetZipName(zipPath.string());

@@ -426,7 +426,8 @@ TEST_F(DocBid, AFullDiskIsToldAndTheWorkingFoldersGo)
         return p == docs ? 0 : 1u << 30;
     });
     host.onStep = [&](const std::string& step) {
-        if (step == "复制标书文件") writeFile(docs / fs::u8path(fs::path(in.tree[0].bookMark).filename().string()) / "x", "");
+        // A folder where the document's copy goes.
+        if (step == "复制标书文件") writeFile(docs / fs::path(in.tree[0].bookMark).filename() / "x", "");
     };
     EXPECT_FALSE(EncryptBid(in, host, frames).success);
     platform::setFreeBytesProbeForTesting(nullptr);
