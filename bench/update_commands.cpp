@@ -61,7 +61,7 @@ int packUpdate(const Args& args)
         m << updater::manifestText(version);
     }
     try {
-        ZipDirectoryContents(archive, folder);
+        ZipFolderTree(archive, folder);
     } catch (const std::exception&) {
         fs::remove(folder / updater::ManifestEntryName);
         throw;

@@ -11,8 +11,14 @@
 
 namespace {
 
+// A folder of the client's own that its owner cannot list or change is opened up first.
+void openUp(int parentFd, const char* name, const struct stat& st)
+{
+    if ((st.st_mode & S_IRWXU) != S_IRWXU) fchmodat(parentFd, name, (st.st_mode & 07777) | S_IRWXU, 0);
+}
+
 // Empties the folder open as dirFd (which this call closes); true when it is empty after.
-bool emptyFolder(int dirFd)
+bool emptyFolder(int dirFd, ReadOnlyFiles readOnly)
 {
     DIR* dir = fdopendir(dirFd);
     if (!dir) {
@@ -34,14 +40,16 @@ bool emptyFolder(int dirFd)
             continue;
         }
         if (S_ISDIR(st.st_mode)) {
+            if (readOnly == ReadOnlyFiles::Remove) openUp(fd, name.c_str(), st);
             // O_NOFOLLOW: a folder swapped for a link meanwhile is not entered.
             const int sub = openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            if (sub < 0 || !emptyFolder(sub) || unlinkat(fd, name.c_str(), AT_REMOVEDIR) != 0)
+            if (sub < 0 || !emptyFolder(sub, readOnly) || unlinkat(fd, name.c_str(), AT_REMOVEDIR) != 0)
                 empty = false;
             continue;
         }
         // A read-only file stays, like the folders that hold it.
-        if (S_ISREG(st.st_mode) && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+        const bool readOnlyFile = S_ISREG(st.st_mode) && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+        if (readOnly == ReadOnlyFiles::Keep && readOnlyFile) {
             empty = false;
             continue;
         }
@@ -54,7 +62,7 @@ bool emptyFolder(int dirFd)
 
 }  // namespace
 
-bool DeleteDirectoryTree(const std::filesystem::path& folder)
+bool DeleteDirectoryTree(const std::filesystem::path& folder, ReadOnlyFiles readOnly)
 {
     if (folder.empty()) return true;
     std::filesystem::path p = folder;
@@ -70,9 +78,10 @@ bool DeleteDirectoryTree(const std::filesystem::path& folder)
         if (S_ISLNK(st.st_mode)) return unlink(p.c_str()) == 0 || errno == ENOENT;
         return false;  // a file of that name is not a folder to delete
     }
+    if (readOnly == ReadOnlyFiles::Remove) openUp(AT_FDCWD, p.c_str(), st);
     const int fd = ::open(p.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return false;
-    const bool empty = emptyFolder(fd);
+    const bool empty = emptyFolder(fd, readOnly);
     if (!empty) return false;
     if (rmdir(p.c_str()) != 0) return errno == ENOENT;
     return true;

@@ -41,13 +41,14 @@ bool ShowBidFileLocation(const std::string& pathText)
 bool DeleteEncryptionFolders(const fs::path& projectFolder)
 {
     if (!projectFolder.is_absolute()) return false;
+    bool gone = true;
     try {
         for (const char* name : {"des", "undes", "unzipdes", "unzipundes", "标书目录"})
-            DeleteDirectoryTree(projectFolder / name);
+            gone = DeleteDirectoryTree(projectFolder / name, ReadOnlyFiles::Remove) && gone;
     } catch (const std::exception&) {
         return false;
     }
-    return true;
+    return gone;
 }
 
 }  // namespace bidfiles

@@ -21,8 +21,9 @@ void WriteDesPath(const std::filesystem::path& appDir, const std::string& fileKe
 bool ShowBidFileLocation(const std::string& pathText);
 
 // Deletes the working folders of an encryption under the project folder: des, undes,
-// unzipdes, unzipundes and 标书目录, in that order. False when the project folder is not an
-// absolute path or an error was raised while they were handled.
+// unzipdes, unzipundes and 标书目录, in that order, whatever the modes of what they hold.
+// False when the project folder is not an absolute path, an error was raised while they were
+// handled, or anything of them stays.
 bool DeleteEncryptionFolders(const std::filesystem::path& projectFolder);
 
 }  // namespace bidfiles

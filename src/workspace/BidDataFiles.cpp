@@ -199,6 +199,8 @@ bool IsPriceComplete(const fs::path& priceFile)
     if (!fs::is_regular_file(priceFile, ec)) return false;
     const std::string text = platform::cp936ToUtf8(platform::readFileBytes(priceFile));
     const Json root = Json::parse(text);  // throws on a file that does not parse
+    // SupplierBidForBO.OfferBO absent, its root included: no offer rows, incomplete.
+    if (!root.is_object() || !root.contains("SupplierBidForBO")) return false;
     const Json& bid = memberObject(root, "SupplierBidForBO");
     const auto rows = bid.find("OfferBO");
     if (rows == bid.end()) return false;

@@ -39,7 +39,8 @@ std::string GenerateRandomKey()
 
 bool DeleteFolder(const fs::path& folder)
 {
-    DeleteDirectoryTree(folder);
+    // The working folders are the client's own: what it put there goes, whatever its mode.
+    DeleteDirectoryTree(folder, ReadOnlyFiles::Remove);
     return true;
 }
 

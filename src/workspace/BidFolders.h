@@ -9,8 +9,8 @@ namespace bidfiles {
 // A new bid key: 8 characters drawn uniformly from A-Z, a-z and the ten digits.
 std::string GenerateRandomKey();
 
-// Deletes the folder with everything in it, never following a symbolic link; what cannot be
-// deleted stays. Always true.
+// Deletes the folder with everything in it, read-only files included, never following a
+// symbolic link; what cannot be deleted stays. Always true.
 bool DeleteFolder(const std::filesystem::path& folder);
 // Entries directly in the folder that are not folders (0 for a missing folder).
 int CountFiles(const std::filesystem::path& folder);

@@ -1,8 +1,10 @@
 #include "workspace/BidRun.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "platform/clock.h"
+#include "platform/disk_space.h"
 #include "platform/new_file.h"
 #include "platform/text_file.h"
 #include "seal/BJCAFrm.h"
@@ -10,8 +12,12 @@
 #include "seal/HRPTFrm.h"
 #include "seal/KTCAFrm.h"
 #include "services/DataModule.h"
+#include "services/FileCipher.h"
 #include "services/Md5.h"
 #include "workspace/BidFolders.h"
+#include "workspace/ExportSwap.h"
+#include "workspace/FileNames.h"
+#include "workspace/ProjectFolder.h"
 #include "zip/ZipFolder.h"
 #include "zip/folderzip/FolderZip.h"
 
@@ -27,18 +33,39 @@ void stopRun(const std::string& text)
 bool copyChecked(const fs::path& from, const fs::path& to)
 {
     std::error_code ec;
-    if (!platform::copyFileFresh(from, to, ec)) return false;
-    const auto a = fs::file_size(from, ec);
-    if (ec) return false;
-    const auto b = fs::file_size(to, ec);
-    return !ec && a == b;
+    return platform::copyFileFresh(from, to, ec);
 }
 
-void copyOrStop(const fs::path& from, const fs::path& to, const std::string& failed, const std::string& missing)
+std::uintmax_t SizeOfFile(const fs::path& file)
 {
-    if (copyChecked(from, to)) return;
     std::error_code ec;
-    stopRun(!missing.empty() && !fs::exists(to, ec) ? missing : failed);
+    const auto size = fs::file_size(file, ec);
+    return ec ? 0 : size;
+}
+
+std::uintmax_t SizeOfFolder(const fs::path& folder)
+{
+    try {
+        return static_cast<std::uintmax_t>(GetFolderSize(folder));
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
+
+bool ArchiveHoldsFolder(const std::optional<std::vector<std::string>>& entries, const fs::path& folder)
+{
+    if (!entries) return false;
+    std::vector<std::string> listed = *entries;
+    std::vector<std::string> files;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code sec;
+        if (it->symlink_status(sec).type() != fs::file_type::directory) files.push_back(it->path().filename().string());
+    }
+    if (ec) return false;
+    std::sort(listed.begin(), listed.end());
+    std::sort(files.begin(), files.end());
+    return listed == files;
 }
 
 std::string PathComponent(const std::string& text)
@@ -68,25 +95,89 @@ std::string baseNameTime()
            padded(t.minute, 2) + padded(t.second, 2);
 }
 
-// Packs a folder into a final archive and unpacks it again; the temporary archive goes on failure.
-void packAndUnpack(const fs::path& archive, const fs::path& folder, const fs::path& check, const std::string& packFailed,
-                   const std::string& unpackFailed)
+}  // namespace
+
+BidRun::Writing::Writing(BidRun& run, fs::path folder, std::uintmax_t bytes)
+    : run_(run), folder_(std::move(folder)), bytes_(bytes), exceptions_(std::uncaught_exceptions())
 {
+}
+
+BidRun::Writing::~Writing()
+{
+    if (std::uncaught_exceptions() > exceptions_ && !run_.failedWrite_)
+        run_.failedWrite_ = FailedWrite{folder_, bytes_};
+}
+
+bool BidRun::stoppedForLackOfRoom() const
+{
+    if (!failedWrite_) return false;
+    const auto room = platform::freeBytes(failedWrite_->folder);
+    return room && *room < failedWrite_->bytes;
+}
+
+std::string BidRun::lackOfRoomMessage() const
+{
+    return NoSpaceMessage(failedWrite_->folder, "加密失败！请清理磁盘空间后重新加密。");
+}
+
+void BidRun::removeWorkingFolders()
+{
+    if (!foldersMade_) return;
+    for (const auto* folder : {&des_, &undes_, &unzipdes_, &unzipundes_, &outDir_}) DeleteFolder(*folder);
+    if (!result_.empty()) DeleteFolder(StagedExport(result_));
+}
+
+void BidRun::copyOrStop(const fs::path& from, const fs::path& to, const std::string& failed, const std::string& missing)
+{
+    {
+        Writing writing(*this, to.parent_path(), SizeOfFile(from));
+        if (!copyChecked(from, to)) stopRun(failed);
+    }
+    std::error_code ec;
+    if (!missing.empty() && !fs::exists(to, ec)) stopRun(missing);
+}
+
+void BidRun::removeOrStop(const fs::path& folder)
+{
+    DeleteFolder(folder);
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(folder, ec))) stopRun("删除包及文件夹失败！");
+}
+
+// Packs a folder into a final archive and unpacks it again; the temporary archive goes on
+// failure. The archive must hold exactly the folder's files.
+void BidRun::packAndUnpack(const fs::path& archive, const fs::path& folder, const fs::path& check,
+                           const std::string& packFailed, const std::string& unpackFailed,
+                           const std::string& checkFailed)
+{
+    const std::uintmax_t bytes = SizeOfFolder(folder) + kSmallWrite;
     try {
-        ZipDirectoryContents(archive, folder);
-    } catch (const std::exception&) {
-        stopRun(packFailed);
+        Writing writing(*this, archive.parent_path(), bytes);
+        try {
+            ZipDirectoryContents(archive, folder);
+        } catch (const std::exception&) {
+            stopRun(packFailed);
+        }
+    } catch (const BidStop&) {
+        std::error_code ec;
+        fs::remove(archive, ec);
+        throw;
     }
     try {
+        Writing writing(*this, check, bytes);
         ExtractZipFile(archive, check);
     } catch (const std::exception&) {
         std::error_code ec;
         fs::remove(archive, ec);
         stopRun(unpackFailed);
     }
+    const int count = CountFiles(folder);
+    if (!ArchiveHoldsFolder(zip::ZipEntryNames(archive), folder) || count != CountFiles(check)) {
+        std::error_code ec;
+        fs::remove(archive, ec);
+        stopRun(checkFailed);
+    }
 }
-
-}  // namespace
 
 BidRun::BidRun(BidHost& host, const BidFrames& frames, std::string caType)
     : host_(host), frames_(frames), dm_(*DM), caType_(std::move(caType))
@@ -118,11 +209,14 @@ bool BidRun::confirmAndChooseExport()
     dm_.ExportFolder.clear();
     dm_.ExportFolder = host_.chooseExportFolder();
     if (dm_.ExportFolder.empty()) stopRun("未选择标书文件及PDF文件导出路径!");
-    // Everything a run deletes or writes lies in the project folder or in this one.
-    const std::string resultName = PathComponent(dm_.ProjectTitle + dm_.OrgName);
+    // Everything a run deletes or writes lies in the project folder or in this one. The
+    // result folder's name leaves room for the names beside it while it is replaced.
+    const std::string resultName = FitFileName(PathComponent(dm_.ProjectTitle + dm_.OrgName), 250);
     if (resultName.empty() || !dm_.ProjectFolder.is_absolute() || !dm_.ExportFolder.is_absolute())
         stopRun("未选择标书文件及PDF文件导出路径!");
-    result_ = dm_.ExportFolder / resultName;
+    result_ = dm_.ExportFolder / fs::u8path(resultName);
+    // A replacement of the previous export cut off half-way is finished or rolled back first.
+    RecoverExportFolder(result_);
     return true;
 }
 
@@ -138,15 +232,19 @@ void BidRun::prepareFolders(const std::string& tenderNumber)
     unzipundes_ = project / "unzipundes";
     outDir_ = project / "标书目录";
     // Parts left by an earlier run must not go into this bid unlisted.
-    for (const auto* folder : {&temp_, &outDir_, &des_, &undes_, &unzipdes_, &unzipundes_}) {
-        DeleteFolder(*folder);
-        std::error_code ec;
-        if (fs::exists(fs::symlink_status(*folder, ec))) stopRun("删除包及文件夹失败！");
+    for (const auto* folder : {&temp_, &outDir_, &des_, &undes_, &unzipdes_, &unzipundes_}) removeOrStop(*folder);
+    foldersMade_ = true;
+    {
+        Writing writing(*this, project, kSmallWrite);
+        for (const auto* folder : {&des_, &docs_, &outDir_, &undes_}) {
+            std::error_code ec;
+            fs::create_directories(*folder, ec);
+            if (!fs::is_directory(*folder, ec)) stopRun("删除包及文件夹失败！");
+        }
     }
-    std::error_code ec;
-    for (const auto* folder : {&des_, &docs_, &outDir_, &undes_}) fs::create_directories(*folder, ec);
-    if (ec) stopRun("删除包及文件夹失败！");
-    baseName_ = PathComponent(dm_.OrgName + "-" + tenderNumber + dm_.PackageNo + "-" + baseNameTime());
+    // The bid file's name, with the longest suffix beside it, fits into a file name.
+    baseName_ = FitFileName(PathComponent(dm_.OrgName + "-" + tenderNumber + dm_.PackageNo + "-" + baseNameTime()),
+                            255 - std::string(".备用标书").size());
     if (baseName_.empty()) stopRun("未选择投标项目!");
 }
 
@@ -158,38 +256,59 @@ void BidRun::wrapWithHrpt(const std::string& mode, const std::string& extra, con
     else
         frames_.hrpt->EncryptForKey(key_, mode, extra, wrapped_);
     if (wrapped_.empty()) stopRun("获取加密信息失败！");
-    frames_.hrpt->WriteKeyInfoFile(des_ / "keyinfo.ini", bidforId, encryptMode_);
+    {
+        Writing writing(*this, des_, kSmallWrite);
+        frames_.hrpt->WriteKeyInfoFile(des_ / "keyinfo.ini", bidforId, encryptMode_);
+    }
     if (dm_.MacAddress == "mac not found" || (strictMac && dm_.MacAddress == "00-00-00-00-00-00"))
         stopRun("获取本地MAC信息失败！");
 }
 
 void BidRun::packAndVerify(const fs::path& zip, int minimumFiles)
 {
+    const std::uintmax_t bytes = SizeOfFolder(docs_) + kSmallWrite;
     bool done = false;
-    try {
-        done = zip::ZipOrUnzipFolder(false, std::int64_t(dm_.SubSize) * kMiB, zip, docs_);
-    } catch (const std::exception&) {
-        stopRun("压缩标书文件夹错误！");
+    {
+        Writing writing(*this, des_, bytes);
+        try {
+            done = zip::ZipOrUnzipFolder(false, std::int64_t(dm_.SubSize) * kMiB, zip, docs_);
+        } catch (const std::exception&) {
+            stopRun("压缩标书文件夹错误！");
+        }
+        if (!done) stopRun("压缩标书文件夹失败！");
     }
-    if (!done) stopRun("压缩标书文件夹失败！");
     done = false;
-    try {
-        done = zip::ZipOrUnzipFolder(true, 0, zip, temp_);
-    } catch (const std::exception&) {
-        stopRun("解压标书文件验证错误！");
+    {
+        Writing writing(*this, temp_, bytes);
+        try {
+            done = zip::ZipOrUnzipFolder(true, 0, zip, temp_);
+        } catch (const std::exception&) {
+            stopRun("解压标书文件验证错误！");
+        }
+        if (!done) stopRun("解压标书文件验证失败！");
     }
-    if (!done) stopRun("解压标书文件验证失败！");
+    // The archive holds exactly the documents folder's files, and they all came back.
     const int count = CountFiles(docs_);
-    if (count != CountFiles(temp_) || count < minimumFiles) stopRun("标书文件验证失败，请重试加密！");
+    if (!ArchiveHoldsFolder(zip::ZipEntryNames(zip), docs_) || count != CountFiles(temp_) || count < minimumFiles)
+        stopRun("标书文件验证失败，请重试加密！");
 }
 
 void BidRun::encryptAll(const std::vector<PartJob>& jobs)
 {
+    std::uintmax_t bytes = 0;
+    for (const auto& job : jobs) bytes += SizeOfFile(job.source) + 8;
+    Writing writing(*this, jobs.empty() ? des_ : jobs.front().target.parent_path(), bytes);
     const auto outcomes = EncryptAndDigestParts(jobs, key_);
     for (size_t i = 0; i < jobs.size(); ++i) {
         if (!outcomes[i].ok) stopRun(i == 0 ? "加密失败！" : "加密分卷失败！");
         digests_[jobs[i].target] = outcomes[i].md5;
     }
+}
+
+void BidRun::encryptOrStop(const fs::path& source, const fs::path& target, const std::string& failed)
+{
+    Writing writing(*this, target.parent_path(), SizeOfFile(source) + kSmallWrite);
+    if (!EncryptFileDes(source, target, key_)) stopRun(failed);
 }
 
 void BidRun::digestFiles(const std::vector<fs::path>& files, const std::string& failure)
@@ -213,6 +332,7 @@ std::string BidRun::digestOf(const fs::path& file, const std::string& failure)
 
 void BidRun::writeWrappedKey()
 {
+    Writing writing(*this, des_, kSmallWrite);
     try {
         writeOneLine(des_ / "keyt.txt", wrapped_);
     } catch (const std::exception&) {
@@ -225,10 +345,11 @@ void BidRun::writeWrappedKey()
 void BidRun::makeBackupFile(const std::string& countFailure)
 {
     const fs::path temp = outDir_ / "temp.备用标书";
-    packAndUnpack(temp, undes_, unzipundes_, "压缩最终备用标书文件失败！", "解压验证最终备用标书文件失败！");
+    packAndUnpack(temp, undes_, unzipundes_, "压缩最终备用标书文件失败！", "解压验证最终备用标书文件失败！",
+                  countFailure);
     std::error_code ec;
-    const int count = CountFiles(undes_);
-    if (count != CountFiles(unzipundes_) || count <= 1) {
+    // The backup is checked by its own folder's count.
+    if (CountFiles(undes_) <= 1) {
         fs::remove(temp, ec);
         stopRun(countFailure);
     }
@@ -238,6 +359,7 @@ void BidRun::makeBackupFile(const std::string& countFailure)
     const auto digest = md5::DigestFileChecked(backup);
     if (!digest) stopRun();
     result_info_.backupBidHash = md5::DigestToHex(*digest);
+    Writing writing(*this, des_, kSmallWrite);
     try {
         writeOneLine(des_ / "unencrypt_bs_md5.ini", result_info_.backupBidHash);
     } catch (const std::exception&) {
@@ -248,12 +370,12 @@ void BidRun::makeBackupFile(const std::string& countFailure)
 void BidRun::makeBidFile(std::int64_t minimumSize, const std::string& tooSmall)
 {
     const fs::path temp = outDir_ / "temp.标书";
-    packAndUnpack(temp, des_, unzipdes_, "压缩最终标书文件失败！", "解压验证最终标书文件失败！");
+    const std::string countFailure = "最终标书文件验证失败，请重试加密！";
+    packAndUnpack(temp, des_, unzipdes_, "压缩最终标书文件失败！", "解压验证最终标书文件失败！", countFailure);
     std::error_code ec;
-    const int count = CountFiles(des_);
-    if (count != CountFiles(unzipdes_) || count <= 3) {
+    if (CountFiles(des_) <= 3) {
         fs::remove(temp, ec);
-        stopRun("最终标书文件验证失败，请重试加密！");
+        stopRun(countFailure);
     }
     const auto size = fs::file_size(temp, ec);
     if (ec || size < static_cast<std::uintmax_t>(minimumSize)) stopRun(tooSmall);
@@ -264,34 +386,26 @@ void BidRun::makeBidFile(std::int64_t minimumSize, const std::string& tooSmall)
     // The new export is put together beside the previous one, which gives way only when
     // the new one is complete: a copy that fails leaves the previous export as it was.
     host_.stepStarted("复制标书文件至导出文件夹");
-    const fs::path staged = result_.parent_path() / ("." + result_.filename().string() + ".new");
-    const fs::path retired = result_.parent_path() / ("." + result_.filename().string() + ".old");
-    DeleteFolder(staged);
-    DeleteFolder(retired);
+    if (!RecoverExportFolder(result_)) stopRun("复制标书文件至导出文件夹失败！");
+    const fs::path staged = StagedExport(result_);
     auto stopStaged = [&](const std::string& text) {
         DeleteFolder(staged);
         stopRun(text);
     };
-    fs::create_directories(staged, ec);
-    if (ec) stopStaged("复制PDF文件至导出目录失败！");
-    for (const auto& document : exports_)
-        if (!copyChecked(document, staged / PathComponent(document.filename().string())))
-            stopStaged("复制PDF文件至导出目录失败！");
     const fs::path backupName = baseName_ + ".备用标书";
+    std::uintmax_t bytes = SizeOfFile(bid) + SizeOfFile(outDir_ / backupName) + kSmallWrite;
+    for (const auto& e : exports_) bytes += SizeOfFile(e.document);
+    Writing writing(*this, result_.parent_path(), bytes);
+    fs::create_directories(staged, ec);
+    if (!fs::is_directory(staged, ec))
+        stopStaged(exports_.empty() ? "复制标书文件至导出文件夹失败！" : exports_.front().failed);
+    for (const auto& e : exports_)
+        if (!copyChecked(e.document, staged / fs::u8path(PathComponent(e.document.filename().string()))))
+            stopStaged(e.failed);
     if (!copyChecked(bid, staged / bid.filename()) || !copyChecked(outDir_ / backupName, staged / backupName))
         stopStaged("复制标书文件至导出文件夹失败！");
-    const bool hadPrevious = fs::exists(fs::symlink_status(result_, ec));
-    if (hadPrevious) {
-        fs::rename(result_, retired, ec);
-        if (ec) stopStaged("复制标书文件至导出文件夹失败！");
-    }
-    fs::rename(staged, result_, ec);
-    if (ec) {
-        std::error_code back;
-        if (hadPrevious) fs::rename(retired, result_, back);
+    if (!ReplaceExportFolder(result_, dm_.AppDir().empty() ? fs::path() : dm_.AppDir() / "data"))
         stopStaged("复制标书文件至导出文件夹失败！");
-    }
-    DeleteFolder(retired);
     result_info_.bidFile = result_ / bid.filename();
     result_info_.backupFile = result_ / backupName;
 }

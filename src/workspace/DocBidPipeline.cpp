@@ -144,8 +144,8 @@ void DocRun::copyDocuments()
         }
         const fs::path document = fs::u8path(node.bookMark);
         const std::string name = PathComponent(document.filename().string());
-        if (name.empty()) stopRun("标书文件不存在！");
-        copyOrStop(document, docs_ / name, "复制标书文件失败！", "标书文件不存在！");
+        if (name.empty()) stopRun("复制标书文件失败！");
+        copyOrStop(document, docs_ / fs::u8path(name), "复制标书文件失败！", "标书文件不存在！");
         exportLater(document);
     }
 }
@@ -154,10 +154,13 @@ void DocRun::writeBookmark()
 {
     std::vector<BookmarkRow> rows;
     collectBookmarkRows(in_.tree, nullptr, rows);
-    try {
-        WriteBookmarkFile(in_.bookmarkFile, {in_.bidforId, dm_.MacAddress, dm_.CpuId}, rows);
-    } catch (const std::exception&) {
-        stopRun("验证书签文件失败！");
+    {
+        Writing writing(*this, in_.bookmarkFile.parent_path(), kSmallWrite);
+        try {
+            WriteBookmarkFile(in_.bookmarkFile, {in_.bidforId, dm_.MacAddress, dm_.CpuId}, rows);
+        } catch (const std::exception&) {
+            stopRun("验证书签文件失败！");
+        }
     }
     if (!IsBookmarkFileComplete(in_.bookmarkFile) && in_.noEvaluationFlag != "1") stopRun("验证书签文件失败！");
 }
@@ -165,15 +168,16 @@ void DocRun::writeBookmark()
 void DocRun::plainParts()
 {
     parts_ = CountZipVolumes(des_);
-    if (!copyChecked(des_ / "bid.zip", undes_ / "bid.zip")) stopRun("复制标书文件至未加密文件夹失败！");
+    copyOrStop(des_ / "bid.zip", undes_ / "bid.zip", "复制标书文件至未加密文件夹失败！");
     for (int i = 1; i < parts_; ++i)
-        if (!copyChecked(des_ / ("bid.zip" + PartSuffix(i)), undes_ / ("bid" + PartSuffix(i))))
-            stopRun("复制分卷标书文件至未加密文件夹失败！");
+        copyOrStop(des_ / ("bid.zip" + PartSuffix(i)), undes_ / ("bid" + PartSuffix(i)),
+                   "复制分卷标书文件至未加密文件夹失败！");
     std::error_code ec;
     if (!fs::exists(undes_ / "bid.zip", ec)) stopRun("标书文件不存在！");
     std::vector<fs::path> copies = {undes_ / "bid.zip"};
     for (int i = 1; i < parts_; ++i) copies.push_back(undes_ / ("bid" + PartSuffix(i)));
     digestFiles(copies, "未加密文件夹keyinfo文件增加信息失败！");
+    Writing writing(*this, undes_, kSmallWrite);
     if (!WriteKeyInfo(des_ / "keyinfo.ini", in_.tenderVersion, parts_, undes_, digests_))
         stopRun("未加密文件夹keyinfo文件增加信息失败！");
 }
@@ -191,18 +195,22 @@ void DocRun::encryptParts()
         fs::remove(job.source, ec);
         if (ec) stopRun("删除包及文件夹失败！");
     }
-    DeleteFolder(docs_);
-    DeleteFolder(temp_);
+    // What stays of the documents folder would go into the bid file unencrypted.
+    removeOrStop(docs_);
+    removeOrStop(temp_);
 }
 
 void DocRun::manifest()
 {
     result_info_.bidFileHash = digestOf(des_ / kBidFileName, "keyinfo文件增加信息失败！");
-    if (!AppendEncryptedFilesInfo(des_ / "keyinfo.ini", in_.tenderVersion, parts_, des_, result_info_.bidFileHash,
-                                  result_info_.backupBidHash, digests_))
-        stopRun("keyinfo文件增加信息失败！");
+    {
+        Writing writing(*this, des_, kSmallWrite);
+        if (!AppendEncryptedFilesInfo(des_ / "keyinfo.ini", in_.tenderVersion, parts_, des_,
+                                      result_info_.bidFileHash, result_info_.backupBidHash, digests_))
+            stopRun("keyinfo文件增加信息失败！");
+    }
     if (!HasBidVolumes(des_ / "keyinfo.ini")) stopRun("验证keyinfo文件失败！");
-    if (!EncryptFileDes(des_ / "keyinfo.ini", des_ / "keyinfo.Encrypt", key_)) stopRun("keyinfo文件加密失败！");
+    encryptOrStop(des_ / "keyinfo.ini", des_ / "keyinfo.Encrypt", "keyinfo文件加密失败！");
 }
 
 BidResult DocRun::go()
@@ -224,7 +232,7 @@ BidResult DocRun::go()
         host_.stepStarted("复制标书文件");
         copyDocuments();
         writeBookmark();
-        if (!EncryptFileDes(in_.priceFile, des_ / "offer.Encrypt", key_)) stopRun("报价文件加密失败！");
+        encryptOrStop(in_.priceFile, des_ / "offer.Encrypt", "报价文件加密失败！");
         copyOrStop(in_.priceFile, undes_ / "offer.txt", "复制报价文件至未加密文件夹失败！", "报价文件不存在！");
         copyOrStop(in_.bookmarkFile, docs_ / "bookmark.ini", "复制书签文件失败！", "书签文件不存在！");
         writeWrappedKey();

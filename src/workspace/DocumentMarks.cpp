@@ -1,6 +1,6 @@
 #include "workspace/DocumentMarks.h"
 
-#include "platform/atomic_file.h"
+#include "platform/new_file.h"
 
 #include <algorithm>
 #include <charconv>
@@ -62,29 +62,8 @@ bool HasDigest(const std::vector<FileListEntry>& entries, const std::string& md5
 
 bool CopyIntoPlace(const std::filesystem::path& source, const std::filesystem::path& target)
 {
-    try {
-        std::error_code ec;
-        if (!std::filesystem::is_regular_file(source, ec)) return false;
-        const std::uintmax_t size = std::filesystem::file_size(source, ec);
-        if (ec) return false;
-        std::ifstream in(source, std::ios::binary);
-        if (!in) return false;
-        platform::AtomicFileWriter out(target);
-        char buffer[1 << 16];
-        std::uintmax_t copied = 0;
-        while (in) {
-            in.read(buffer, sizeof buffer);
-            if (in.gcount() <= 0) break;
-            out.write(buffer, size_t(in.gcount()));
-            copied += std::uintmax_t(in.gcount());
-        }
-        // Anything short of the whole file is a failed copy; the temporary goes with out.
-        if (in.bad() || !in.eof() || copied != size) return false;
-        out.commit();
-        return true;
-    } catch (const std::exception&) {
-        return false;
-    }
+    std::error_code ec;
+    return platform::copyFileFresh(source, target, ec);
 }
 
 }  // namespace docmarks

@@ -9,6 +9,7 @@
 #include "services/DataModule.h"
 #include "services/TenderFileWs.h"
 #include "shell/windows/SyssetForm.h"
+#include "workspace/ExportSwap.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -304,10 +305,12 @@ void TMainFrm::connectHandlers()
     on(fcShapeBtn2, &TMainFrm::fcShapeBtn2Click);
     on(ToolButton7, &TMainFrm::ToolButton7Click);
     on(ToolButton11, &TMainFrm::ToolButton7Click);
-    // Every change of the selected row makes it current, by mouse or by keyboard.
-    connect(lv, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* current, QTreeWidgetItem*) {
-        rowChangedTo_ = current;
-        if (current) platform::guarded([this] { lvClick(); });
+    // Every change of the selected row makes it current, by mouse or by keyboard. The row the
+    // list only points at (as when it takes the focus) is no choice of the supplier's.
+    connect(lv, &QTreeWidget::itemSelectionChanged, this, [this] {
+        QTreeWidgetItem* chosen = ChosenProjectItem();
+        rowChangedTo_ = chosen;
+        if (chosen) platform::guarded([this] { lvClick(); });
     });
     connect(lv, &QTreeWidget::itemDoubleClicked, this, [this] { platform::guarded([this] { lvDblClick(); }); });
     connect(pc, &QTabWidget::currentChanged, this, [this] {
@@ -334,6 +337,8 @@ void TMainFrm::FormCreate()
     LocalHttpPort = std::to_string(IdHTTPServer1.port());
     PageHandler().setPort(IdHTTPServer1.port());
     if (DM) StatusPanel0->setText(QString::fromStdString(DM->UserDisplayName));
+    // An export a run was replacing when the client ended is put right before anything else.
+    if (DM && !DM->AppDir().empty()) bidfiles::RecoverExportFolders(DM->AppDir() / "data");
 }
 
 void TMainFrm::showEvent(QShowEvent* event)

@@ -74,6 +74,8 @@ public:
 
     // --- project list (MainFrmProjectList.cpp)
     void lvClick();
+    // The row the supplier chose (selected), or null; the list's focus row alone is none.
+    QTreeWidgetItem* ChosenProjectItem() const;
     void lvCustomDrawSubItem(QTreeWidgetItem* item, const TProjectRow& row);
     // The row made current by the last selection, or null.
     const TProjectRow* CurrentRow() const;
@@ -113,6 +115,8 @@ public:
     // Keeps only the frame of TMainFrm.CaType, created when missing; false when it cannot be
     // loaded (the vendor's message was shown and the program ends).
     bool PlaceSealFrame();
+    // Frees the BJCA, Kaite and FJCA frames: the saas mode shows the HRPT viewer alone.
+    void freeOtherSealFrames();
     // The frame of TMainFrm.CaType, or null.
     TSealFrame* CurrentSealFrame() const;
     // Closes the frame's document and forgets its name.

@@ -7,6 +7,7 @@
 #include "seal/HRPTFrm.h"
 #include "services/DataModule.h"
 #include "workspace/DocumentMode.h"
+#include "workspace/ProjectFolder.h"
 
 #include <QLabel>
 #include <QLayout>
@@ -112,9 +113,13 @@ void TMainFrm::btnBidMngClick()
 
     if (!PlaceSealFrame()) return;
 
-    DM->ProjectFolder = DM->BidStorePath / DM->ProjectTitle;
+    DM->ProjectFolder = ProjectFolderOf(DM->BidStorePath, DM->ProjectTitle);
+    if (const std::string refusal = MakeProjectFolder(DM->ProjectFolder); !refusal.empty()) {
+        showPage(0);
+        platform::showMessage(refusal);
+        return;
+    }
     std::error_code ec;
-    if (!std::filesystem::exists(DM->ProjectFolder, ec)) std::filesystem::create_directory(DM->ProjectFolder, ec);
 
     imgEncrypt->setVisible(false);
     DM->SetEncryptedFlag("0");

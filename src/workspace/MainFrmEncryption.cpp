@@ -243,6 +243,8 @@ void TMainFrm::EncryptSaasBid()
     const bidfiles::BidResult result =
         runPipeline(*this, [&](bidfiles::BidHost& host) { return bidfiles::EncryptSaasBid(in, host, frames); });
     if (!result.success) return;
+    ListView1->setEnabled(false);
+    colourButton(RightButton1);
     jmoutpath->setText(QString::fromStdString(result.bidFile.string()));
     jmoutpath->setEnabled(false);
     Label6->setText(QStringLiteral("已加密"));

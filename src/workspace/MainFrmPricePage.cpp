@@ -91,7 +91,11 @@ void TMainFrm::PushPriceToPage(const std::filesystem::path& file)
     for (const std::string& line : platform::readLines(file)) text += line + "\n";
     // Only one JSON object goes into the page's call.
     const std::string script = workspace::SetBorrowJsonScript(text);
-    if (script.empty() || !priceScriptsAllowed()) return;
+    if (script.empty()) {
+        platform::showMessage("保存的报价文件内容异常，无法载入报价页面，请重新填写报价并保存！");
+        return;
+    }
+    if (!priceScriptsAllowed()) return;
     WebBrowser2->runScript(script, [](const platform::ScriptResult&) {});
 }
 

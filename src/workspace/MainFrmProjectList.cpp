@@ -53,9 +53,15 @@ void TMainFrm::forgetCurrentProject()
     StatusPanel1->clear();
 }
 
+QTreeWidgetItem* TMainFrm::ChosenProjectItem() const
+{
+    const QList<QTreeWidgetItem*> selected = lv->selectedItems();
+    return selected.isEmpty() ? nullptr : selected.front();
+}
+
 void TMainFrm::lvClick()
 {
-    QTreeWidgetItem* item = lv->currentItem();
+    QTreeWidgetItem* item = ChosenProjectItem();
     if (!item) return;
     const int index = item->data(0, Qt::UserRole).toInt();
     if (index < 0 || index >= int(rows_.size())) return;

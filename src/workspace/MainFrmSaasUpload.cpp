@@ -3,12 +3,12 @@
 
 #include "platform/app_control.h"
 #include "platform/dialogs.h"
-#include "platform/new_file.h"
 #include "platform/process.h"
 #include "seal/HRPTFrm.h"
 #include "services/DataModule.h"
+#include "workspace/DocumentMarks.h"
+#include "workspace/ProjectFolder.h"
 
-#include <QApplication>
 #include <QFileDialog>
 #include <QLabel>
 #include <QPushButton>
@@ -66,7 +66,7 @@ void TMainFrm::btnSaasXYClick()
     CaType = cell(*row, 6);
     TenderVersion = cell(*row, 9);
     PlatformName = cell(*row, 10);
-    if (!PlatformName.empty()) QApplication::setApplicationDisplayName(QString::fromStdString(PlatformName));
+    platform::AppControl::instance().setTitle(PlatformName);
     WatermarkText = cell(*row, 11);
     DM->EncryptModeSetting = cell(*row, 12);
     DM->CaFactoryCheckEnable = cell(*row, 19);
@@ -89,6 +89,7 @@ void TMainFrm::btnSaasXYClick()
     if (CaType == "HRPT") {
         std::string failure;
         try {
+            freeOtherSealFrames();
             if (!EnsureHrptFrame()) failure = "HRPT frame";
             closeViewerDocument();
         } catch (const std::exception& e) {
@@ -102,8 +103,12 @@ void TMainFrm::btnSaasXYClick()
         }
     }
 
-    DM->ProjectFolder = DM->BidStorePath / fs::u8path(DM->ProjectTitle);
-    fs::create_directories(DM->ProjectFolder);
+    DM->ProjectFolder = ProjectFolderOf(DM->BidStorePath, DM->ProjectTitle);
+    if (const std::string refusal = MakeProjectFolder(DM->ProjectFolder); !refusal.empty()) {
+        showPage(0);
+        platform::showMessage(refusal);
+        return;
+    }
 
     ButtonEllipse->setVisible(false);
     imgEncrypt->setVisible(false);
@@ -241,13 +246,12 @@ fs::path sizedChoice(const std::string& chosen)
     return source;
 }
 
-// Copies the file into the project folder under a new copy name; empty when it failed.
+// Copies the file into the project folder under a new copy name, as the client's own file
+// (the source's mode does not come with it); empty when it failed.
 std::string copyIntoProject(const fs::path& source)
 {
     const std::string copyName = saas::NewCopyName(source.filename().string());
-    std::error_code ec;
-    if (!platform::copyFileFresh(source, DM->ProjectFolder / fs::u8path(copyName), ec)) return {};
-    return copyName;
+    return docmarks::CopyIntoPlace(source, DM->ProjectFolder / fs::u8path(copyName)) ? copyName : std::string();
 }
 
 void attach(TreeNode& n, const std::string& copyName, const fs::path& source)
@@ -309,14 +313,18 @@ void TMainFrm::affixupClick()
 {
     TreeNode* n = tvsaas->SelectedNode();
     if (!n) return;
-    const fs::path source = sizedChoice(chooseFile(OpenDialog2));
+    const std::string chosen = chooseFile(OpenDialog2);
+    const fs::path source = sizedChoice(chosen);
     if (source.empty()) return;
     if (!saas::IsSuffixAllowed(source.filename().string(), n->data.importedFileType)) {
         platform::showMessage("该项不允许上传此后缀文件!");
         return;
     }
     const std::string copyName = copyIntoProject(source);
-    if (copyName.empty()) return;
+    if (copyName.empty()) {
+        platform::showMessage("“" + chosen + "”导入失败，请检查系统设置的投标文件路径是否正确，或换个路径。");
+        return;
+    }
     attach(*n, copyName, source);
     tvsaas->Refresh(n);
     SaveSaasTreeFile();

@@ -46,7 +46,7 @@ bool TMainFrm::PlaceSealFrame()
             hideViewerOptions(*BJCAFrm);
         } else if (CaType == "HRPT") {
             failure = "签章控件加载失败，请下载并安装最新版本后重试。详请登录系统，查看“应标-客户端下载”界面。";
-            freeFrame(BJCAFrm), freeFrame(KTCAFrm), freeFrame(FJCAFrm);
+            freeOtherSealFrames();
             if (!HRPTFrm) EnsureHrptFrame();
         } else if (CaType == "FJCA_KT") {
             failure = "凯特CA电子签章软件加载失败，请重试重装凯特CA电子签章后重试！";
@@ -65,6 +65,11 @@ bool TMainFrm::PlaceSealFrame()
     }
     platform::AppControl::instance().quit(0);
     return false;
+}
+
+void TMainFrm::freeOtherSealFrames()
+{
+    freeFrame(BJCAFrm), freeFrame(KTCAFrm), freeFrame(FJCAFrm);
 }
 
 TSealFrame* TMainFrm::CurrentSealFrame() const

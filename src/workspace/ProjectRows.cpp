@@ -4,6 +4,7 @@
 #include "platform/json_depth.h"
 #include "platform/text_file.h"
 #include "workspace/FileNames.h"
+#include "workspace/ProjectFolder.h"
 
 namespace {
 
@@ -166,7 +167,7 @@ ProjectChoice ChooseProject(const TProjectRow& row, const std::string& userId,
     v.PackageId = packageId;
     v.FileKey = userId + "-" + packageId;
     v.ProjectTitle = cleanTitle(row.Caption + "(" + row[colPackageNo] + ")");
-    v.ProjectFolder = bidStorePath / v.ProjectTitle;
+    v.ProjectFolder = ProjectFolderOf(bidStorePath, v.ProjectTitle);
     v.PackageNo = row[colPackageNo];
     choice.values = std::move(v);
     return choice;

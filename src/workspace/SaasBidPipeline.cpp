@@ -89,7 +89,7 @@ void SaasRun::offerData(const SaasBidNode& priceTable)
     const std::string plain = subprice ? "price" : "offer";
     std::error_code ec;
     if (!fs::exists(cache, ec)) stopRun("报价未保存，加密失败！");
-    if (!EncryptFileDes(cache, des_ / (plain + ".Encrypt"), key_)) stopRun("报价文件加密失败！");
+    encryptOrStop(cache, des_ / (plain + ".Encrypt"), "报价文件加密失败！");
     copyOrStop(cache, undes_ / (plain + ".txt"), "复制报价文件至未加密文件夹失败！", "报价文件不存在！");
 }
 
@@ -121,15 +121,20 @@ std::vector<GroupFile> SaasRun::groupFiles(const SaasBidNode& node, bool& isGrou
 void SaasRun::packGroup(const SaasBidNode& node, const std::string& group, const std::vector<GroupFile>& files)
 {
     std::error_code ec;
-    fs::create_directories(docs_, ec);
+    {
+        Writing writing(*this, des_, kSmallWrite);
+        fs::create_directories(docs_, ec);
+        const bool offer = !files.empty() && files.front().offer;
+        if (!fs::is_directory(docs_, ec)) stopRun(offer ? "复制报价PDF文件失败！" : "复制标书文件失败！");
+    }
 
     std::vector<SaasOriginalFile> items;
     for (const auto& f : files) {
+        const std::string copyFailed = f.offer ? "复制报价PDF文件失败！" : "复制标书文件失败！";
         const std::string name = PathComponent(f.path.filename().string());
-        if (name.empty()) stopRun(f.offer ? "报价PDF文件不存在！" : "标书文件不存在！");
-        copyOrStop(f.path, docs_ / name, f.offer ? "复制报价PDF文件失败！" : "复制标书文件失败！",
-                   f.offer ? "报价PDF文件不存在！" : "标书文件不存在！");
-        exportLater(f.path);
+        if (name.empty()) stopRun(copyFailed);
+        copyOrStop(f.path, docs_ / fs::u8path(name), copyFailed, f.offer ? "报价PDF文件不存在！" : "标书文件不存在！");
+        exportLater(f.path, f.offer ? "复制报价PDF文件至导出目录失败！" : "复制PDF文件至导出目录失败！");
         SaasOriginalFile item = f.item;
         item.hash = digestOf(docs_ / name, "标书文件不存在！");
         items.push_back(item);
@@ -146,12 +151,11 @@ void SaasRun::packGroup(const SaasBidNode& node, const std::string& group, const
     packAndVerify(zip, 1);
 
     const int parts = CountZipVolumes(des_);
-    if (!copyChecked(zip, undes_ / (group + ".zip"))) stopRun("复制标书文件至未加密文件夹失败！");
+    copyOrStop(zip, undes_ / (group + ".zip"), "复制标书文件至未加密文件夹失败！");
     std::vector<fs::path> copies = {undes_ / (group + ".zip")};
     for (int i = 1; i < parts; ++i) {
         copies.push_back(undes_ / (group + PartSuffix(i)));
-        if (!copyChecked(des_ / (group + ".zip" + PartSuffix(i)), copies.back()))
-            stopRun("复制分卷标书文件至未加密文件夹失败！");
+        copyOrStop(des_ / (group + ".zip" + PartSuffix(i)), copies.back(), "复制分卷标书文件至未加密文件夹失败！");
     }
     digestFiles(copies, "标书文件不存在！");
     SaasGroup plain{group, node.requestName, {}, items};
@@ -175,8 +179,9 @@ void SaasRun::packGroup(const SaasBidNode& node, const std::string& group, const
         fs::remove(job.source, ec);
         if (ec) stopRun("删除包及文件夹失败！");
     }
-    DeleteFolder(docs_);
-    DeleteFolder(temp_);
+    // What stays of the documents folder would go into the next group or the bid file.
+    removeOrStop(docs_);
+    removeOrStop(temp_);
     plainGroups_.push_back(std::move(plain));
     encryptedGroups_.push_back(std::move(sealedGroup));
 }
@@ -198,13 +203,16 @@ void SaasRun::packNode(const SaasBidNode& node, const SaasBidNode* parent)
 
 void SaasRun::bookmark()
 {
-    try {
-        WriteReviewBookmarkFile(in_.bookmarkFile, {in_.bidforId, dm_.MacAddress, dm_.CpuId}, in_.reviewRows);
-    } catch (const std::exception&) {
-        stopRun("验证书签文件失败！");
+    {
+        Writing writing(*this, in_.bookmarkFile.parent_path(), kSmallWrite);
+        try {
+            WriteReviewBookmarkFile(in_.bookmarkFile, {in_.bidforId, dm_.MacAddress, dm_.CpuId}, in_.reviewRows);
+        } catch (const std::exception&) {
+            stopRun("验证书签文件失败！");
+        }
     }
     if (!IsBookmarkFileValid(in_.bookmarkFile)) stopRun("验证书签文件失败！");
-    if (!EncryptFileDes(in_.bookmarkFile, des_ / "bookmark.Encrypt", key_)) stopRun("书签文件加密失败！");
+    encryptOrStop(in_.bookmarkFile, des_ / "bookmark.Encrypt", "书签文件加密失败！");
     copyOrStop(in_.bookmarkFile, undes_ / "bookmark.ini", "复制书签文件至未加密文件夹失败！", "书签文件不存在！");
 }
 
@@ -234,17 +242,23 @@ BidResult SaasRun::go()
 
         const std::string plainFragment = SaasManifestFragment(plainGroups_, des_);
         const std::string encryptedFragment = SaasManifestFragment(encryptedGroups_, des_);
-        if (!AppendSaasFilesInfo(des_ / "keyinfo.ini", undes_ / "keyinfo.ini", plainFragment))
-            stopRun("增加未加密keyinfo文件失败！");
+        {
+            Writing writing(*this, undes_, kSmallWrite);
+            if (!AppendSaasFilesInfo(des_ / "keyinfo.ini", undes_ / "keyinfo.ini", plainFragment))
+                stopRun("增加未加密keyinfo文件失败！");
+        }
         if (!HasSaasFiles(undes_ / "keyinfo.ini")) stopRun("验证未加密keyinfo文件失败！");
 
         host_.stepStarted("生成备用标书");
         makeBackupFile("最终未加密标书文件验证失败，请重试加密！");
-        if (!AppendFilesHeader(des_ / "keyinfo.ini", in_.tenderVersion, des_, encryptedFragment,
-                               result_info_.backupBidHash))
-            stopRun("keyinfo文件增加信息失败！");
+        {
+            Writing writing(*this, des_, kSmallWrite);
+            if (!AppendFilesHeader(des_ / "keyinfo.ini", in_.tenderVersion, des_, encryptedFragment,
+                                   result_info_.backupBidHash))
+                stopRun("keyinfo文件增加信息失败！");
+        }
         if (!HasSaasFiles(des_ / "keyinfo.ini")) stopRun("验证keyinfo文件失败！");
-        if (!EncryptFileDes(des_ / "keyinfo.ini", des_ / "keyinfo.Encrypt", key_)) stopRun("keyinfo文件加密失败！");
+        encryptOrStop(des_ / "keyinfo.ini", des_ / "keyinfo.Encrypt", "keyinfo文件加密失败！");
 
         host_.stepStarted("生成标书");
         makeBidFile(30720, "加密失败提示：你的标书文件加密出现问题(不足30KB),请重试或及时联系管理员！");

@@ -91,3 +91,24 @@ TEST(FolderDelete, AFileIsNotAFolder)
     EXPECT_FALSE(DeleteDirectoryTree(dir / "des"));
     EXPECT_EQ(readFile(dir / "des"), "a file");
 }
+
+// The client's own working folders go whole, read-only files and closed folders included;
+// links are still removed as links only.
+TEST(FolderDelete, TheClientsOwnTreeGoesWhateverItsModes)
+{
+    TempDir dir;
+    writeFile(dir / "outside" / "keep.txt", "precious");
+    const fs::path root = dir / "des";
+    writeFile(root / "标书" / "彩页.JPG", "copied read-only");
+    writeFile(root / "TempUnZipBs" / "sub" / "x", "x");
+    fs::create_directory_symlink(dir / "outside", root / "link");
+    chmod((root / "标书" / "彩页.JPG").c_str(), 0444);
+    chmod((root / "TempUnZipBs" / "sub").c_str(), 0500);
+    chmod((root / "TempUnZipBs").c_str(), 0555);
+    ::chmod((dir / "outside" / "keep.txt").c_str(), 0444);
+
+    EXPECT_TRUE(DeleteDirectoryTree(root, ReadOnlyFiles::Remove));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(root)));
+    EXPECT_EQ(readFile(dir / "outside" / "keep.txt"), "precious");
+    EXPECT_EQ(fs::status(dir / "outside" / "keep.txt").permissions() & fs::perms::owner_write, fs::perms::none);
+}

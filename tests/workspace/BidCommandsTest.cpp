@@ -29,18 +29,22 @@ TEST(BidCommands, BidFilePathIsKeptPerProject)
     EXPECT_EQ(ReadDesPath(app, "U1P3", app), "");
 }
 
-TEST(BidCommands, ShowLocationOpensTheFolder)
+// The folder opened is the one that holds the bid file.
+TEST(BidCommands, ShowLocationOpensTheFolderOfTheBidFile)
 {
+    TempDir dir;
+    const fs::path bid = dir / "export" / "项目A公司" / "公司-ZB1-20261201.093005.标书";
+    writeFile(bid, "bid");
     std::vector<fs::path> opened;
     platform::setDesktopOpener([&](const fs::path& p) {
         opened.push_back(p);
         return true;
     });
     EXPECT_FALSE(ShowBidFileLocation(""));
-    EXPECT_TRUE(ShowBidFileLocation("/exports/A/一.标书"));
-    EXPECT_TRUE(ShowBidFileLocation("C:\\\\bids\\\\x.标书"));
+    EXPECT_TRUE(ShowBidFileLocation(bid.string()));
     platform::setDesktopOpener(nullptr);
-    EXPECT_EQ(opened, std::vector<fs::path>({"/exports/A", "C:\\bids\\x.标书"}));
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_TRUE(fs::equivalent(opened[0] / bid.filename(), bid)) << opened[0];
 }
 
 TEST(BidCommands, UndoDeletesOnlyTheWorkingFolders)
@@ -50,10 +54,17 @@ TEST(BidCommands, UndoDeletesOnlyTheWorkingFolders)
     for (const char* f : {"des/加密.标书文件", "des/标书/a.pdf", "undes/bid.zip", "unzipdes/x", "unzipundes/y",
                           "标书目录/temp.标书", "a.pdf", "other/keep.txt"})
         writeFile(project / f, "x");
+    // What the client copied there read-only goes too.
+    fs::permissions(project / "des" / "标书" / "a.pdf", fs::perms::owner_read);
+    fs::permissions(project / "a.pdf", fs::perms::owner_read);
     EXPECT_TRUE(DeleteEncryptionFolders(project));
     for (const char* f : {"des", "undes", "unzipdes", "unzipundes", "标书目录"}) EXPECT_FALSE(fs::exists(project / f)) << f;
     EXPECT_TRUE(fs::exists(project / "a.pdf"));
     EXPECT_TRUE(fs::exists(project / "other" / "keep.txt"));
     // No project folder: nothing is touched relative to the working directory.
     EXPECT_FALSE(DeleteEncryptionFolders(""));
+    // What cannot be deleted is told, so that the supplier learns to clear it by hand.
+    writeFile(project / "undes", "a file where the folder goes");
+    EXPECT_FALSE(DeleteEncryptionFolders(project));
+    EXPECT_TRUE(fs::exists(project / "undes"));
 }

@@ -60,6 +60,8 @@ TEST(BidDataFiles, PriceCompletenessRules)
         {"complete", R"({"SupplierBidForBO":{"OfferBO":[{"num":"1","price":"2.50","total":"2.50"}],"OfferBOLength":"1","Package":{"priceMode":"0","priceRate":""}}})", true},
         {"numbers count as texts", R"({"SupplierBidForBO":{"OfferBO":[{"num":1,"price":2.5,"total":2.5}],"OfferBOLength":1,"Package":{"priceMode":3,"priceRate":""}}})", true},
         {"no offer rows", R"({"SupplierBidForBO":{"OfferBOLength":"1","Package":{"priceMode":"0"}}})", false},
+        {"no offer at all", R"({"Package":{"priceMode":"0"}})", false},
+        {"not an offer object", R"(["SupplierBidForBO"])", false},
         {"fewer rows than announced", R"({"SupplierBidForBO":{"OfferBO":[{"num":"1","price":"1","total":"1"}],"OfferBOLength":"2","Package":{"priceMode":"0"}}})", false},
         {"more rows are all checked", R"({"SupplierBidForBO":{"OfferBO":[{"num":"1","price":"1","total":"1"},{"num":"2","price":"","total":"1"}],"OfferBOLength":"1","Package":{"priceMode":"0"}}})", false},
         {"empty total", R"({"SupplierBidForBO":{"OfferBO":[{"num":"1","price":"1","total":""}],"OfferBOLength":"1","Package":{"priceMode":"0"}}})", false},

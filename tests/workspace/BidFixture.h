@@ -60,6 +60,16 @@ inline std::string md5sum(const fs::path& file)
     return run("md5sum " + quote(file)).output.substr(0, 32);
 }
 
+// The entry names of an archive as Python's zipfile lists them, sorted and joined by "|".
+inline std::string zipEntries(const fs::path& archive)
+{
+    const auto r = run("python3 -c 'import sys,zipfile; "
+                       "print(\"|\".join(sorted(zipfile.ZipFile(sys.argv[1]).namelist())))' " +
+                       quote(archive));
+    EXPECT_EQ(r.status, 0) << r.output;
+    return r.output.empty() ? r.output : r.output.substr(0, r.output.size() - 1);
+}
+
 // The working folders of an encryption that are still in the project folder.
 inline std::vector<std::string> workingFoldersLeft(const fs::path& project)
 {

@@ -6,6 +6,7 @@
 
 using namespace bidfiles;
 using namespace bidtest;
+using testsupport::TempDir;
 
 namespace {
 
@@ -103,3 +104,99 @@ TEST_F(BidFile, TheTenKilobyteRuleHoldsToTheByte)
         EXPECT_FALSE(fs::exists(result / "上次.标书"));  // the new bid replaced it
     }
 }
+
+namespace {
+
+// The backup-file step alone, over a plain folder the test fills.
+class BackupStep : BidRun {
+public:
+    BackupStep(BidHost& host, const BidFrames& frames, const fs::path& project) : BidRun(host, frames, "HRPT")
+    {
+        des_ = project / "des";
+        undes_ = project / "undes";
+        unzipundes_ = project / "unzipundes";
+        outDir_ = project / "标书目录";
+        baseName_ = "东海信达科技有限公司-ZB2026-11801-20261201.093005";
+    }
+    BidResult make()
+    {
+        return run([&] {
+            makeBackupFile("备用标书验证失败");
+            result_info_.success = true;
+        });
+    }
+};
+
+}  // namespace
+
+// The backup bid file is checked by the count of its own folder, "undes": a plain folder of
+// one file stops the run however full "des" is.
+TEST_F(BidFile, TheBackupIsCheckedByItsOwnFolder)
+{
+    const fs::path project = dm.ProjectFolder;
+    for (const char* f : {"加密.标书文件", "keyinfo.ini", "keyt.txt", "offer.Encrypt"}) writeFile(project / "des" / f, "x");
+    fs::create_directories(project / "标书目录");
+    struct Case {
+        std::vector<std::string> plain;
+        bool passes;
+    };
+    for (const Case& c : {Case{{"bid.zip"}, false}, Case{{"bid.zip", "offer.txt"}, true}}) {
+        for (const char* folder : {"undes", "unzipundes"}) fs::remove_all(project / folder);
+        for (const auto& f : c.plain) writeFile(project / "undes" / f, "plain " + f);
+        host.messages.clear();
+        BackupStep step(host, frames, project);
+        EXPECT_EQ(step.make().success, c.passes) << c.plain.size();
+        EXPECT_EQ(host.messages, c.passes ? std::vector<std::string>() : std::vector<std::string>({"备用标书验证失败"}));
+        EXPECT_EQ(fs::exists(project / "标书目录" / "temp.备用标书"), false);
+    }
+}
+
+// The check of an archive against its folder: the entries are the folder's files by name,
+// each once, and nothing of a sub-folder.
+TEST(BidArchiveCheck, EntriesMustBeExactlyTheFilesOfTheFolder)
+{
+    TempDir dir;
+    writeFile(dir / "des" / "keyinfo.ini", "k");
+    writeFile(dir / "des" / ".点.pdf", "d");
+    writeFile(dir / "des" / "标书" / "a.JPG", "sub-folder");
+    using Names = std::vector<std::string>;
+    struct Case {
+        const char* name;
+        std::optional<Names> entries;
+        bool holds;
+    };
+    const Case cases[] = {
+        {"the files in another order", Names{"keyinfo.ini", ".点.pdf"}, true},
+        {"a file left out", Names{"keyinfo.ini"}, false},
+        {"a sub-folder's file as well", Names{".点.pdf", "keyinfo.ini", "标书/a.JPG"}, false},
+        {"a folder entry as well", Names{".点.pdf", "keyinfo.ini", "标书/"}, false},
+        {"one name twice", Names{".点.pdf", "keyinfo.ini", "keyinfo.ini"}, false},
+        {"an archive that cannot be read", std::nullopt, false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ArchiveHoldsFolder(c.entries, dir / "des"), c.holds) << c.name;
+}
+
+// Server values that become one path component: the nine characters a file name cannot hold
+// and control characters go, and so do blanks around it and points at its end; what is left
+// of "." and ".." is nothing.
+TEST(BidPathComponent, OneComponentOfAServerValue)
+{
+    struct Case {
+        const char* in;
+        const char* out;
+    };
+    const Case cases[] = {
+        {"东海信达科技有限公司", "东海信达科技有限公司"},
+        {"../../etc/passwd", "....etcpasswd"},
+        {"a\\b/c:d*e?f\"g<h>i|j", "abcdefghij"},
+        {"  项目(01)  ", "项目(01)"},
+        {"名称. . ", "名称"},
+        {"tab\there\nline", "tabhereline"},
+        {".", ""},
+        {"..", ""},
+        {" / ", ""},
+        {".隐藏", ".隐藏"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(PathComponent(c.in), c.out) << c.in;
+}
+

@@ -6,9 +6,12 @@
 #include "workspace/BidFolders.h"
 #include "workspace/BidRun.h"
 #include "workspace/DocBidPipeline.h"
+#include "workspace/ExportSwap.h"
+#include "platform/disk_space.h"
 
 #include <functional>
 #include <map>
+#include <set>
 #include <nlohmann/json.hpp>
 
 using namespace bidfiles;
@@ -78,11 +81,14 @@ TEST_F(DocBid, BidFileOfSeveralPartsPassesTheOutsideJudges)
         EXPECT_EQ(run("unzip -tq " + quote(f)).status, 0) << suffix;
         EXPECT_EQ(run("7zz t " + quote(f)).status, 0) << suffix;
     }
+    // Both hold exactly what their manifests list, as an outside reader lists them.
+    EXPECT_EQ(zipEntries(exportDir / (base + ".标书")),
+              "bid.zfc|keyinfo.Encrypt|keyinfo.ini|keyt.txt|offer.Encrypt|unencrypt_bs_md5.ini|"
+              "加密.标书文件|加密.标书文件.01|加密.标书文件.02");
+    EXPECT_EQ(zipEntries(exportDir / (base + ".备用标书")), "bid.z01|bid.z02|bid.zip|keyinfo.ini|offer.txt");
     const fs::path bid = dir / "j-bid", plain = dir / "j-plain";
     ASSERT_EQ(run("unzip -q " + quote(exportDir / (base + ".标书")) + " -d " + quote(bid)).status, 0);
     ASSERT_EQ(run("unzip -q " + quote(exportDir / (base + ".备用标书")) + " -d " + quote(plain)).status, 0);
-    EXPECT_EQ(CountFiles(bid), 9);
-    EXPECT_TRUE(fs::exists(bid / "bid.zfc"));
 
     // The bid key from the wrapped key, by openssl cms with the holder's key.
     const std::string k = bidKeyHex(bid / "keyt.txt");
@@ -119,6 +125,9 @@ TEST_F(DocBid, BidFileOfSeveralPartsPassesTheOutsideJudges)
     fs::copy_file(plain / "bid.z02", dir / "parts" / "bid.z02");
     ASSERT_EQ(run("cd " + quote(dir / "parts") + " && 7zz x -y -odocs bid.zip </dev/null").status, 0);
     const fs::path docs = dir / "parts" / "docs";
+    std::set<std::string> inBidZip;
+    for (const auto& e : fs::recursive_directory_iterator(docs)) inBidZip.insert(e.path().filename().string());
+    EXPECT_EQ(inBidZip, std::set<std::string>({"bookmark.ini", platform::utf8ToCp936("技术部分.pdf"), "price_fxbjb.pdf"}));
     EXPECT_TRUE(fs::exists(docs / "bookmark.ini"));
     // 7zz writes the entry names as stored, in CP936.
     for (const char* pdf : {"技术部分.pdf", "price_fxbjb.pdf"}) {
@@ -204,9 +213,14 @@ TEST_F(DocBid, EarlyStopsAndTheirMessages)
          "报价pdf不存在，加密失败！"},
         {"incomplete price", [](DocBidInput& in, TDM&, ScriptedHost&) { writeFile(in.priceFile, R"({"SupplierBidForBO":{"OfferBO":[],"OfferBOLength":"1","Package":{"priceMode":"0"}}})"); },
          "报价数据缺失，请重新报价保存！"},
+        {"price without its root", [](DocBidInput& in, TDM&, ScriptedHost&) { writeFile(in.priceFile, R"({"offer":{}})"); },
+         "报价数据缺失，请重新报价保存！"},
         {"unknown vendor", [](DocBidInput& in, TDM&, ScriptedHost&) { in.caType = "XXCA"; }, "key加密信息文件异常或值不正确！"},
     };
     const DocBidInput base = input(0);
+    // What an earlier run left in the working folders.
+    writeFile(dm.ProjectFolder / "des" / "加密.标书文件", "earlier run");
+    writeFile(dm.ProjectFolder / "undes" / "bid.zip", "earlier run");
     for (const auto& c : cases) {
         DocBidInput in = base;
         writeFile(in.priceFile, kPrice);
@@ -223,6 +237,11 @@ TEST_F(DocBid, EarlyStopsAndTheirMessages)
         else
             EXPECT_TRUE(h.messages.empty()) << c.name;
         EXPECT_EQ(h.encryptedCalls, 0) << c.name;
+        // A run that stops before its key is drawn leaves the working folders as they were.
+        if (std::string(c.name) != "unknown vendor") {
+            EXPECT_EQ(readFile(des / "加密.标书文件"), "earlier run") << c.name;
+            EXPECT_EQ(readFile(dm.ProjectFolder / "undes" / "bid.zip"), "earlier run") << c.name;
+        }
     }
 }
 
@@ -317,4 +336,186 @@ TEST_F(DocBid, ABidFileUnderTenKilobytesStopsTheRun)
     ASSERT_TRUE(second.success) << (host.messages.empty() ? "" : host.messages.back());
     EXPECT_EQ(run("unzip -tq " + quote(second.bidFile)).status, 0);
     EXPECT_FALSE(fs::exists(result / "上次.标书"));
+}
+
+// Copies whose source is missing or unreadable, and leftovers the run cannot clear, stop
+// with the step's own message.
+TEST_F(DocBid, CopiesAndLeftoversStopWithTheirStepsMessage)
+{
+    struct Case {
+        const char* name;
+        std::function<void(DocBidInput&, const fs::path& project)> change;
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        // Another vendor checks no seals: the copy itself meets the missing document.
+        {"document gone", [](DocBidInput& in, const fs::path&) {
+             in.caType = "BJCA";
+             in.projectRow[7] = "B";
+             fs::remove(in.tree[0].bookMark);
+         }, "复制标书文件失败！"},
+        {"a file where a working folder goes", [](DocBidInput&, const fs::path& project) {
+             writeFile(project / "unzipdes", "not a folder");
+         }, "删除包及文件夹失败！"},
+    };
+    std::unique_ptr<TBJCAFrm> bjca(CreateBJCAFrm(&panel));
+    for (const auto& c : cases) {
+        DocBidInput in = input(0);
+        c.change(in, dm.ProjectFolder);
+        ScriptedHost h;
+        h.exportFolder = host.exportFolder;
+        BidFrames f = frames;
+        f.bjca = bjca.get();
+        EXPECT_FALSE(EncryptBid(in, h, f).success) << c.name;
+        EXPECT_EQ(h.messages, std::vector<std::string>({c.message})) << c.name;
+        fs::remove(dm.ProjectFolder / "unzipdes");
+    }
+}
+
+// What stays in the documents folder or its check folder after their deletes would go into
+// the bid file unlisted: the run stops instead.
+TEST_F(DocBid, ALeftoverOfTheDocumentsFoldersStopsTheRun)
+{
+    const DocBidInput in = input(0);
+    host.onStep = [&](const std::string& step) {
+        if (step != "加密标书文件") return;
+        const fs::path check = dm.ProjectFolder / "des" / "TempUnZipBs";
+        fs::remove_all(check);
+        writeFile(check, "a file that no folder delete removes");
+    };
+    EXPECT_FALSE(EncryptBid(in, host, frames).success);
+    EXPECT_EQ(host.messages, std::vector<std::string>({"删除包及文件夹失败！"}));
+    EXPECT_EQ(host.encryptedCalls, 0);
+    EXPECT_FALSE(fs::exists(dm.ProjectFolder / "标书目录" / "temp.标书"));
+}
+
+// Read-only files in the working folders are the client's own: they go with their folders,
+// and the bid file holds exactly its list. A document named with a leading point is packed.
+TEST_F(DocBid, ReadOnlyLeftoversAndDotNames)
+{
+    DocBidInput in = input(0);
+    const fs::path dotted = dm.ProjectFolder / ".技术部分.pdf";
+    fs::rename(in.tree[0].bookMark, dotted);
+    in.tree[0].bookMark = dotted.string();
+    host.onStep = [&](const std::string& step) {
+        if (step != "加密标书文件") return;
+        for (const char* folder : {"标书", "TempUnZipBs"})
+            for (const auto& e : fs::directory_iterator(dm.ProjectFolder / "des" / folder))
+                fs::permissions(e.path(), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    };
+    const BidResult result = EncryptBid(in, host, frames);
+    ASSERT_TRUE(result.success) << (host.messages.empty() ? "" : host.messages.back());
+    EXPECT_EQ(zipEntries(result.bidFile),
+              "keyinfo.Encrypt|keyinfo.ini|keyt.txt|offer.Encrypt|unencrypt_bs_md5.ini|加密.标书文件");
+    EXPECT_EQ(zipEntries(result.backupFile), "bid.zip|keyinfo.ini|offer.txt");
+    const fs::path plain = dir / "j-plain";
+    ASSERT_EQ(run("unzip -q " + quote(result.backupFile) + " -d " + quote(plain)).status, 0);
+    ASSERT_EQ(run("cd " + quote(plain) + " && 7zz x -y -odocs bid.zip </dev/null").status, 0);
+    EXPECT_EQ(readFile(plain / "docs" / platform::utf8ToCp936(".技术部分.pdf")), readFile(dotted));
+    EXPECT_EQ(readFile(dir / "export" / "办公设备采购(01)东海信达科技有限公司" / ".技术部分.pdf"), readFile(dotted));
+}
+
+// The project's storage filling up: the supplier is told where space is missing, and the
+// working folders the run made are gone, so the space is free again.
+TEST_F(DocBid, AFullDiskIsToldAndTheWorkingFoldersGo)
+{
+    const DocBidInput in = input(0);
+    const fs::path docs = dm.ProjectFolder / "des" / "标书";
+    // The documents folder has no room left: the copy into it fails.
+    platform::setFreeBytesProbeForTesting([&](const fs::path& p) -> std::optional<std::uint64_t> {
+        return p == docs ? 0 : 1u << 30;
+    });
+    host.onStep = [&](const std::string& step) {
+        // A folder where the document's copy goes.
+        if (step == "复制标书文件") writeFile(docs / fs::path(in.tree[0].bookMark).filename() / "x", "");
+    };
+    EXPECT_FALSE(EncryptBid(in, host, frames).success);
+    platform::setFreeBytesProbeForTesting(nullptr);
+    EXPECT_EQ(host.messages, std::vector<std::string>({"“" + docs.string() + "”所在磁盘空间不足，加密失败！请清理磁盘空间后重新加密。"}));
+    EXPECT_EQ(bidtest::workingFoldersLeft(dm.ProjectFolder), std::vector<std::string>());
+
+    // The same failure with room enough is no lack of space; the folders stay for the next run.
+    host.messages.clear();
+    EXPECT_FALSE(EncryptBid(in, host, frames).success);
+    EXPECT_EQ(host.messages, std::vector<std::string>({"复制标书文件失败！"}));
+    EXPECT_FALSE(bidtest::workingFoldersLeft(dm.ProjectFolder).empty());
+}
+
+// A replacement of the export cut off between its two renames (the client killed) leaves the
+// hidden ".old" and ".new": the next run puts the complete new export in place before it
+// stages its own, and a run that then fails leaves it visible.
+TEST_F(DocBid, AReplacementCutOffIsFinishedByTheNextRun)
+{
+    DocBidInput in = input(0);
+    ASSERT_TRUE(EncryptBid(in, host, frames).success);
+    const fs::path result = host.exportFolder / "办公设备采购(01)东海信达科技有限公司";
+    const auto listing = [](const fs::path& folder) {
+        std::set<std::string> names;
+        for (const auto& e : fs::directory_iterator(folder)) names.insert(e.path().filename().string());
+        return names;
+    };
+    const auto complete = listing(result);
+    // The state the kill left: the previous export moved aside, the new one not yet in place.
+    fs::create_directories(RetiredExport(result));
+    writeFile(RetiredExport(result) / "上次.标书", "the bid before");
+    fs::rename(result, StagedExport(result));
+
+    host.messages.clear();
+    host.onStep = [&](const std::string& step) {
+        if (step != "复制标书文件至导出文件夹") return;
+        fs::remove(in.tree[0].bookMark);
+        fs::create_directory(in.tree[0].bookMark);
+    };
+    EXPECT_FALSE(EncryptBid(in, host, frames).success);
+    EXPECT_EQ(host.messages, std::vector<std::string>({"复制PDF文件至导出目录失败！"}));
+    EXPECT_EQ(listing(host.exportFolder), std::set<std::string>({result.filename().string()}));
+    EXPECT_EQ(listing(result), complete);
+}
+
+// The same on a real file system that fills up: the project storage on a tmpfs of a few MB
+// in a mount namespace of its own, where the test runs again.
+TEST_F(DocBid, ARealFullDiskIsToldAndLeftAsItWas)
+{
+    const char* smallDisk = std::getenv("VESSOLY_SMALL_DISK");
+    if (!smallDisk) {
+        if (run("unshare -Urm true").status != 0) GTEST_SKIP() << "no mount namespace for a small file system here";
+        const fs::path disk = dir / "disk";
+        fs::create_directories(disk);
+        const fs::path self = fs::read_symlink("/proc/self/exe");
+        const auto r = run("unshare -Urm sh -c 'mount -t tmpfs -o size=6m tmpfs \"$1\" && VESSOLY_SMALL_DISK=\"$1\" "
+                           "exec \"$0\" --gtest_filter=DocBid.ARealFullDiskIsToldAndLeftAsItWas' " +
+                           quote(self) + " " + quote(disk));
+        EXPECT_EQ(r.status, 0) << r.output;
+        EXPECT_NE(r.output.find("[  PASSED  ] 1 test"), std::string::npos) << r.output;
+        return;
+    }
+    dm.ProjectFolder = fs::path(smallDisk) / "办公设备采购(01)";
+    fs::create_directories(dm.ProjectFolder);
+    // 2.5 MB of documents on 6 MB: their copy fits, the archive of the copy does not.
+    const DocBidInput in = input(2500000);
+    const auto before = platform::freeBytes(dm.ProjectFolder);
+    ASSERT_TRUE(before);
+    EXPECT_FALSE(EncryptBid(in, host, frames).success);
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.messages[0].rfind("“" + dm.ProjectFolder.string(), 0), 0u) << host.messages[0];
+    EXPECT_NE(host.messages[0].find("”所在磁盘空间不足，加密失败！请清理磁盘空间后重新加密。"), std::string::npos)
+        << host.messages[0];
+    EXPECT_EQ(bidtest::workingFoldersLeft(dm.ProjectFolder), std::vector<std::string>());
+    EXPECT_EQ(platform::freeBytes(dm.ProjectFolder), before);
+}
+
+// A supplier name and a tender number that read as paths: the bid's files stay in the export
+// folder and the project folder, under names of one component.
+TEST_F(DocBid, NamesThatReadAsPathsStayInTheirFolders)
+{
+    dm.OrgName = "../../东海/信达:";
+    DocBidInput in = input(0);
+    in.projectRow[1] = "../ZB/1";
+    const BidResult result = EncryptBid(in, host, frames);
+    ASSERT_TRUE(result.success) << (host.messages.empty() ? "" : host.messages.back());
+    EXPECT_EQ(result.bidFile.parent_path(), host.exportFolder / "办公设备采购(01)....东海信达");
+    EXPECT_EQ(result.bidFile.filename().string(), "....东海信达-..ZB101-20261201.093005.标书");
+    std::vector<std::string> inExportFolder;
+    for (const auto& e : fs::directory_iterator(host.exportFolder)) inExportFolder.push_back(e.path().filename().string());
+    EXPECT_EQ(inExportFolder, std::vector<std::string>({"办公设备采购(01)....东海信达"}));
 }

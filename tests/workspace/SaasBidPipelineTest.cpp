@@ -6,6 +6,8 @@
 #include "workspace/SaasBidPipeline.h"
 
 #include <functional>
+#include <map>
+#include <set>
 #include <nlohmann/json.hpp>
 
 using namespace bidfiles;
@@ -173,4 +175,99 @@ TEST(SaasGroupNames, OnlyLettersDigitsUnderscoreAndDash)
 {
     for (const char* ok : {"bidOpen", "attachment", "A1_b-2", "402881"}) EXPECT_TRUE(IsSafeGroupName(ok)) << ok;
     for (const char* bad : {"", "..", "a/b", "a\\b", "a b", "组1", "a.b", "a:b"}) EXPECT_FALSE(IsSafeGroupName(bad)) << bad;
+}
+
+// The bid file and the backup hold exactly the files their manifests list, as an outside
+// reader lists them: the groups' parts, the offer, price and bookmark files and the key files.
+TEST_F(SaasBid, TheFinalArchivesHoldExactlyTheirLists)
+{
+    SaasBidInput in = input();
+    // A read-only attachment copy, as a supplier's file may be.
+    fs::permissions(in.sealTree[2].children[0].bookMark, fs::perms::owner_read | fs::perms::group_read);
+    const BidResult result = EncryptSaasBid(in, host, frames);
+    ASSERT_TRUE(result.success) << (host.messages.empty() ? "" : host.messages.back());
+    EXPECT_EQ(zipEntries(result.bidFile),
+              "attachment.加密.标书文件|bidOpen.加密.标书文件|bookmark.Encrypt|js02.加密.标书文件|keyinfo.Encrypt|"
+              "keyinfo.ini|keyt.txt|offer.Encrypt|price.Encrypt|unencrypt_bs_md5.ini|zg01.zfc|"
+              "zg01.加密.标书文件|zg01.加密.标书文件.01");
+    EXPECT_EQ(zipEntries(result.backupFile),
+              "attachment.zip|bidOpen.zip|bookmark.ini|js02.zip|keyinfo.ini|offer.txt|price.txt|zg01.z01|zg01.zip");
+    // Each group archive holds its own files only.
+    const fs::path plain = dir / "j-plain";
+    ASSERT_EQ(run("unzip -q " + quote(result.backupFile) + " -d " + quote(plain)).status, 0);
+    const std::map<std::string, std::set<std::string>> groups = {
+        {"zg01", {"资格证明.pdf", "营业执照.pdf"}},
+        {"js02", {"技术部分.pdf"}},
+        {"bidOpen", {"price_tbylb.pdf", "price_fxbjb.pdf"}},
+        {"attachment", {"说明.docx"}},
+    };
+    for (const auto& [group, files] : groups) {
+        const fs::path out = dir / ("x-" + group);
+        ASSERT_EQ(run("cd " + quote(plain) + " && 7zz x -y -o" + quote(out) + " " + group + ".zip </dev/null").status, 0);
+        std::set<std::string> found;
+        for (const auto& e : fs::recursive_directory_iterator(out)) found.insert(platform::cp936ToUtf8(e.path().filename().string()));
+        EXPECT_EQ(found, files) << group;
+    }
+}
+
+// A copy that fails shows its step's message; a remembered bid path that cannot be written
+// costs the panel its text, never the bid.
+TEST_F(SaasBid, CopyMessagesAndTheRememberedPath)
+{
+    struct Case {
+        const char* name;
+        std::function<void(SaasBidInput&)> change;
+        std::function<void(ScriptedHost&, const SaasBidInput&)> onExport;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        // An attachment needs no seal: the copy is the first to meet the missing file.
+        {"attachment gone", [](SaasBidInput& in) { fs::remove(in.sealTree[2].children[0].bookMark); }, nullptr,
+         "复制标书文件失败！"},
+        {"offer PDF gone before the export",
+         [](SaasBidInput&) {},
+         [](ScriptedHost& h, const SaasBidInput& in) {
+             const std::string pdf = in.sealTree[1].children[1].children[0].bookMark;
+             h.onStep = [pdf](const std::string& step) {
+                 if (step != "复制标书文件至导出文件夹") return;
+                 fs::remove(pdf);
+                 fs::create_directory(pdf);
+             };
+         },
+         "复制报价PDF文件至导出目录失败！"},
+        {"document gone before the export",
+         [](SaasBidInput&) {},
+         [](ScriptedHost& h, const SaasBidInput& in) {
+             const std::string doc = in.sealTree[0].children[1].bookMark;
+             h.onStep = [doc](const std::string& step) {
+                 if (step != "复制标书文件至导出文件夹") return;
+                 fs::remove(doc);
+                 fs::create_directory(doc);
+             };
+         },
+         "复制PDF文件至导出目录失败！"},
+    };
+    for (const auto& c : cases) {
+        SaasBidInput in = input();
+        c.change(in);
+        Host h;
+        h.exportFolder = host.exportFolder;
+        if (c.onExport) c.onExport(h, in);
+        EXPECT_FALSE(EncryptSaasBid(in, h, frames).success) << c.name;
+        EXPECT_EQ(h.messages, std::vector<std::string>({c.message})) << c.name;
+        // The folders that stood in the documents' place go again.
+        for (const auto& e : fs::directory_iterator(dm.ProjectFolder))
+            if (e.is_directory() && e.path().extension() == ".pdf") fs::remove_all(e.path());
+    }
+
+    // The remembered path's file cannot be written (a folder stands there): the bid is made.
+    const SaasBidInput in = input();
+    fs::create_directories(DesPathFile(dir.path(), "U1P2"));
+    Host h;
+    h.exportFolder = host.exportFolder;
+    const BidResult result = EncryptSaasBid(in, h, frames);
+    ASSERT_TRUE(result.success) << (h.messages.empty() ? "" : h.messages.back());
+    EXPECT_EQ(h.messages.size(), 1u);
+    EXPECT_EQ(h.encryptedCalls, 1);
+    EXPECT_EQ(run("unzip -tq " + quote(result.bidFile)).status, 0);
 }

@@ -23,7 +23,9 @@
 #include "platform/process.h"
 #include "platform/program_folder.h"
 #include "platform/text_file.h"
+#include "platform/app_control.h"
 #include "platform/browser.h"
+#include "seal/BJCAFrm.h"
 #include "seal/HRPTFrm.h"
 #include "seal/VendorControls.h"
 #include "services/ClientLoginService.h"
@@ -163,6 +165,8 @@ protected:
         writeFile(dir / "in" / "技术.pdf", softcatest::makePdf(2));
         writeFile(dir / "in" / "商务.pdf", softcatest::makePdf(1));
         writeFile(dir / "in" / "彩页.JPG", judge::randomBytes(60000, 3));
+        // A supplier's file may well be read-only.
+        fs::permissions(dir / "in" / "彩页.JPG", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
         upload("T1001", dir / "in" / "资格.pdf");
         upload("T1002", dir / "in" / "技术.pdf");
         upload("T1003", dir / "in" / "商务.pdf");
@@ -471,6 +475,9 @@ TEST_F(SaasWindow, SealStepEventsAndTheBidFile)
     w->JMNEW->click();
     ASSERT_EQ(dialogs->pending(), 0u);
     EXPECT_TRUE(w->IsBidEncrypted());
+    // Locked as the document mode locks it.
+    EXPECT_FALSE(w->ListView1->isEnabled());
+    EXPECT_EQ(w->RightButton1->palette().color(QPalette::Button), TMainFrm::clInfoBk());
     EXPECT_EQ(w->tvsaas->Nodes.Tag, 3);
     EXPECT_EQ(w->Label6->text().toStdString(), "已加密");
     EXPECT_FALSE(w->JMNEW->isVisibleTo(w.get()));
@@ -497,9 +504,15 @@ TEST_F(SaasWindow, SealStepEventsAndTheBidFile)
     dialogs->expect("标书已经加密，要修改请先撤销加密！\r 撤销方法：在加密上按鼠标右键，点击”撤销加密“");
     w->fcpdfChange();
 
-    // The bid file, by outside tools only.
+    // The bid file, by outside tools only: it holds exactly what its manifest lists, the
+    // read-only attachment only inside its group's encrypted archive.
     const fs::path bid = dir / "j-bid";
     const fs::path backup = bidFile.parent_path() / (bidFile.stem().string() + ".备用标书");
+    EXPECT_EQ(bidtest::zipEntries(bidFile),
+              "T1001.加密.标书文件|T1002.加密.标书文件|T1003.加密.标书文件|attachment.加密.标书文件|bidOpen.加密.标书文件|"
+              "bookmark.Encrypt|keyinfo.Encrypt|keyinfo.ini|keyt.txt|offer.Encrypt|price.Encrypt|unencrypt_bs_md5.ini");
+    EXPECT_EQ(bidtest::zipEntries(backup),
+              "T1001.zip|T1002.zip|T1003.zip|attachment.zip|bidOpen.zip|bookmark.ini|keyinfo.ini|offer.txt|price.txt");
     const fs::path plain = dir / "j-plain";
     ASSERT_EQ(run("unzip -q " + quote(bidFile) + " -d " + quote(bid)).status, 0);
     ASSERT_EQ(run("unzip -q " + quote(backup) + " -d " + quote(plain)).status, 0);
@@ -550,6 +563,36 @@ TEST_F(SaasWindow, SealStepEventsAndTheBidFile)
     EXPECT_EQ(w->Label6->text().toStdString(), "未加密");
     EXPECT_TRUE(fs::exists(bidFile));  // the export stays
     EXPECT_EQ(ReadTreeFile(w->ProjectFile(".tree"), TreeFileKind::Saas, kept, true).state, 1);
+}
+
+// The saas opening after a project of another vendor: only the HRPT viewer stays on the
+// viewer panel, and the platform's name is the title the message boxes carry.
+TEST_F(SaasWindow, TheOpeningAfterAnotherVendorsProject)
+{
+    w->CaType = "BJCA";
+    ASSERT_TRUE(w->PlaceSealFrame());
+    ASSERT_NE(w->BJCAFrm.data(), nullptr);
+    platform::AppControl::instance().setTitle("另一个平台");
+    openSaasProject();
+    EXPECT_EQ(w->BJCAFrm.data(), nullptr);
+    ASSERT_NE(w->HRPTFrm.data(), nullptr);
+    const QList<TSealFrame*> viewers = w->PnlOCX->findChildren<TSealFrame*>();
+    ASSERT_EQ(viewers.size(), 1);
+    EXPECT_EQ(viewers.front(), w->HRPTFrm.data());
+    EXPECT_EQ(platform::AppControl::instance().title(), "东海市政府采购电子交易平台");
+}
+
+// An attachment copied from a read-only file is the client's own, writable file.
+TEST_F(SaasWindow, AnAttachmentCopyIsTheClientsOwnFile)
+{
+    openSaasProject();
+    writeFile(dir / "in" / "Plan.DOCX", "docx");
+    fs::permissions(dir / "in" / "Plan.DOCX", fs::perms::owner_read);
+    upload("T3001", dir / "in" / "Plan.DOCX", true);
+    const TreeNode* n = node(w->tvsaas, "T3001");
+    ASSERT_EQ(n->imageIndex, 10);
+    EXPECT_EQ(readFile(n->data.bookMark), "docx");
+    EXPECT_NE(fs::status(n->data.bookMark).permissions() & fs::perms::owner_write, fs::perms::none);
 }
 
 // A double click on the saas project's row opens it in the upload step, as "上传文件  " does.

@@ -176,9 +176,12 @@ TEST_F(MainFrmPrice, ScriptsRunOnlyOnThePricePageAndOnlyWithAJsonObject)
     showPage(frm->PricePageUrl);
     const std::string title = script("document.title");
 
-    // A ".price" text that is not one JSON object never reaches the page's call.
+    // A ".price" text that is not one JSON object never reaches the page's call, and the
+    // supplier is told so.
     testsupport::writeFile(projectFile(".price"), "1); document.title = 'taken'; (\r\n");
+    dialogs->expect("保存的报价文件内容异常，无法载入报价页面，请重新填写报价并保存！");
     frm->PushPriceToPage(projectFile(".price"));
+    EXPECT_EQ(dialogs->pending(), 0u);
     EXPECT_EQ(script("document.title"), title);
 
     // A page the client did not navigate to gets nothing, not even a valid offer (here the page

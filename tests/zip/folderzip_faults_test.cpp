@@ -54,10 +54,13 @@ TEST(FolderZipFaults, LinksInsideAreStoredUnderTheirOwnNames)
     fs::create_symlink("a.txt", src / "inner");
     fs::create_symlink("../a.txt", src / "sub" / "up");
     fs::create_directory_symlink("sub", src / "sublink");
-    ZipDirectoryContents(t / "a.zip", src);
+    ZipFolderTree(t / "a.zip", src);
     EXPECT_EQ(pythonListing(t / "a.zip"), "a.txt=A inner=A sub/b.txt=B sub/up=A\n");
     const Result seven = run("7zz", {"t", (t / "a.zip").string()});
     EXPECT_EQ(seven.code, 0) << seven.out;
+    // The bid's archives hold only what lies directly in the folder.
+    ZipDirectoryContents(t / "b.zip", src);
+    EXPECT_EQ(pythonListing(t / "b.zip"), "a.txt=A inner=A\n");
 }
 
 TEST(FolderZipFaults, LinksOutOfTheFolderAreRefused)

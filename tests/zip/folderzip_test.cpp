@@ -139,3 +139,25 @@ TEST(FolderZip, EmptyFolderGivesAValidArchive)
     ExtractZipFile(t / "e.zip", t / "out");
     EXPECT_TRUE(fs::is_directory(t / "out"));
 }
+
+// A bid folder's archive holds the files lying directly in it, each under its bare name:
+// names with a leading point and read-only files too, nothing of its sub-folders.
+TEST(FolderZip, PacksOnlyTheFilesLyingDirectlyInTheFolder)
+{
+    TempDir t;
+    const fs::path des = t / "des";
+    writeFile(des / "keyinfo.ini", "k");
+    writeFile(des / ".附件.pdf", "dot");
+    writeFile(des / "彩页.JPG", "read-only");
+    chmod((des / "彩页.JPG").c_str(), 0444);
+    writeFile(des / "标书" / "彩页.JPG", "left over");
+    writeFile(des / "TempUnZipBs" / "彩页.JPG", "left over");
+    fs::create_directories(des / "empty");
+    ZipDirectoryContents(t / "temp.标书", des);
+    const Result names = run("python3", {"-c",
+                                         "import sys,zipfile\n"
+                                         "print('|'.join(sorted(zipfile.ZipFile(sys.argv[1]).namelist())))",
+                                         (t / "temp.标书").string()});
+    ASSERT_EQ(names.code, 0) << names.out;
+    EXPECT_EQ(names.out, ".附件.pdf|keyinfo.ini|彩页.JPG\n");
+}

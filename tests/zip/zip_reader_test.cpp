@@ -1,5 +1,7 @@
 // The reader on archives of other writers, unsafe names, and the mended writer faults.
 #include <gtest/gtest.h>
+
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -309,8 +311,11 @@ TEST(ZipWriter, PacksOnlyPlainFilesDirectlyInTheFolder)
     ASSERT_TRUE(zip::ZipOrUnzipFolder(false, 0, t / "bid.zip", src.string() + "/"));
     zip::TZipPacker r;
     r.SetZipName((t / "bid.zip").string());
-    ASSERT_EQ(r.EntryCount(), 1);
-    EXPECT_EQ(r.EntryFileName(0), "a.pdf");
+    // A leading point is part of a Linux file's name, no hidden attribute: that file is packed too.
+    ASSERT_EQ(r.EntryCount(), 2);
+    std::set<std::string> names = {r.EntryFileName(0), r.EntryFileName(1)};
+    EXPECT_EQ(names, std::set<std::string>({".hidden", "a.pdf"}));
+    EXPECT_EQ(zip::ZipEntryNames(t / "bid.zip"), std::optional<std::vector<std::string>>({".hidden", "a.pdf"}));
     // Part size 0 gives an ordinary archive.
     EXPECT_EQ(run("unzip", {"-t", (t / "bid.zip").string()}).code, 0);
     EXPECT_NE(readFile(t / "bid.zip").substr(0, 4), std::string("PK\x07\x08", 4));

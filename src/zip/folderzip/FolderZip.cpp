@@ -107,9 +107,9 @@ struct ArchiveCloser {
     }
 };
 
-}  // namespace
-
-void ZipDirectoryContents(const fs::path& zipFile, const fs::path& folderIn)
+// Packs the files of the folder: those lying directly in it, or with `recurse` every file
+// below it (empty sub-folders as folder entries).
+void packFolder(const fs::path& zipFile, const fs::path& folderIn, bool recurse)
 {
     std::error_code ec;
     if (!fs::is_directory(folderIn, ec)) fail("Not a folder: " + folderIn.string());
@@ -127,8 +127,10 @@ void ZipDirectoryContents(const fs::path& zipFile, const fs::path& folderIn)
     };
     std::vector<File> files;
     std::vector<fs::path> dirs;
-    for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator();
-         it.increment(ec)) {
+    auto it = fs::recursive_directory_iterator(folder, ec);
+    for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        // Without `recurse`, only what lies directly in the folder: its sub-folders stay out.
+        if (!recurse) it.disable_recursion_pending();
         const fs::path& p = it->path();
         const std::string name = p.lexically_relative(folder).generic_string();
         if (fs::equivalent(p, zipFile, ec)) continue;
@@ -138,7 +140,7 @@ void ZipDirectoryContents(const fs::path& zipFile, const fs::path& folderIn)
             if (ec || !isInside(target, root)) fail("Refused the link " + name + ": it leads out of the folder");
             if (fs::is_regular_file(target, ec)) files.push_back({p, name});
         } else if (it->is_directory(ec)) {
-            dirs.push_back(p);
+            if (recurse) dirs.push_back(p);
         } else if (it->is_regular_file(ec)) {
             files.push_back({p, name});
         }
@@ -197,6 +199,18 @@ void ZipDirectoryContents(const fs::path& zipFile, const fs::path& folderIn)
     if (::rename(fresh.c_str(), zipFile.c_str()) != 0)
         fail("Cannot write " + zipFile.string() + ": " + std::strerror(errno));
     remover.path.clear();
+}
+
+}  // namespace
+
+void ZipDirectoryContents(const fs::path& zipFile, const fs::path& folder)
+{
+    packFolder(zipFile, folder, false);
+}
+
+void ZipFolderTree(const fs::path& zipFile, const fs::path& folder)
+{
+    packFolder(zipFile, folder, true);
 }
 
 void ExtractZipFile(const fs::path& zipFile, const fs::path& folder)

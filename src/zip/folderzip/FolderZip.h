@@ -18,10 +18,15 @@ public:
     ~FolderZipError() override;
 };
 
-// Packs every file below `folder` (names relative to it, UTF-8 with the language-encoding
-// flag) into the ZIP archive `zipFile`, replacing any file of that name.
+// Packs every file lying directly in `folder`, each under its bare name (UTF-8 with the
+// language-encoding flag), into the ZIP archive `zipFile`, replacing any file of that name.
+// Sub-folders and what they hold are not packed.
 FOLDERZIP_API void ZipDirectoryContents(const std::filesystem::path& zipFile,
                                         const std::filesystem::path& folder);
+
+// The same for the whole tree below `folder`: every file under its name relative to the
+// folder, and empty sub-folders as folder entries (the update archives of a release).
+FOLDERZIP_API void ZipFolderTree(const std::filesystem::path& zipFile, const std::filesystem::path& folder);
 
 // Unpacks every entry of `zipFile` into `folder` (created when missing), replacing files of
 // the same name. Absolute names, names holding "..", and symbolic links are refused.
