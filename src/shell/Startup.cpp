@@ -1,6 +1,7 @@
 #include "shell/Startup.h"
 
 #include "platform/app_control.h"
+#include "platform/browser_sandbox.h"
 #include "platform/client_version.h"
 #include "platform/dialogs.h"
 #include "platform/guard.h"
@@ -36,6 +37,7 @@ int ClientStartup::run()
     dataModule_ = std::make_unique<TDM>();
     DM = dataModule_.get();
     platform::guarded([&] { dataModule_->DataModuleCreate(); });
+    if (!startupLogLine.empty()) dataModule_->WriteLog(startupLogLine);
 
     auto login = std::make_unique<TLoginForm>();
     platform::guarded([&] { exportBidForm_ = std::make_unique<TExportBidForm>(); });
@@ -68,6 +70,7 @@ int RunClient(int argc, char** argv)
         std::cout << platform::ClientVersionNumber << std::endl;
         return 0;
     }
+    const bool sandboxOff = platform::turnBrowserSandboxOffForRoot();
     platform::GuardedApplication application(argc, argv);
     if (hold.state == updater::ClientFolderHold::State::Busy) {
         platform::showMessage(MsgUpdaterRunning);
@@ -80,5 +83,6 @@ int RunClient(int argc, char** argv)
     // The archive engine lets window messages through and shows its boxes the Qt way.
     zip::InstallQtEngineHooks();
     ClientStartup startup;
+    if (sandboxOff) startup.startupLogLine = platform::kBrowserSandboxOffLogText;
     return startup.run();
 }

@@ -1,0 +1,68 @@
+// sim/demo.sh as a fresh machine runs it: no browser settings in the environment (as root the
+// client must turn the browser's sandbox off itself), the stand-in server, the login and the
+// main window with the demo's projects, and back out.
+#include "support/temp_dir.h"
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace fs = std::filesystem;
+using testsupport::TempDir;
+using testsupport::writeFile;
+
+namespace {
+
+// Every log line the client wrote in its folder.
+std::string logText(const fs::path& folder)
+{
+    std::string text;
+    std::error_code ec;
+    if (!fs::exists(folder / "log", ec)) return text;
+    for (const auto& e : fs::recursive_directory_iterator(folder / "log"))
+        if (e.is_regular_file()) {
+            std::ifstream in(e.path(), std::ios::binary);
+            std::ostringstream s;
+            s << in.rdbuf();
+            text += s.str();
+        }
+    return text;
+}
+
+}  // namespace
+
+TEST(DemoScript, ReachesTheMainWindowAndLeaves)
+{
+    TempDir bin, store;
+    fs::create_symlink(fs::path(VESSOLY_TESTS_DIR) / "demo_client_driver", bin / "Vessoly");
+    fs::create_symlink(fs::path(VESSOLY_BIN_DIR) / "vessoly-sim", bin / "vessoly-sim");
+    writeFile(bin / "Logininfo.ini", "gys_demo\r\n\r\n0\r\n");
+    writeFile(bin / "PathConfig.cfg", store.path().string() + "\r\nfalse\r\n");
+
+    QProcess demo;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"QTWEBENGINE_DISABLE_SANDBOX", "QTWEBENGINE_CHROMIUM_FLAGS", "VESSOLY_DEMO_SCENARIO",
+                             "VESSOLY_DEMO_CA_SERIALS", "VESSOLY_DEMO_FILES", "VESSOLY_DEMO_TLS"})
+        env.remove(QString::fromUtf8(name));
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    demo.setProcessEnvironment(env);
+    demo.setProcessChannelMode(QProcess::MergedChannels);
+    demo.start("bash", {QString::fromUtf8(VESSOLY_SOURCE_DIR "/sim/demo.sh"), QString::fromStdString(bin.path().string())});
+    ASSERT_TRUE(demo.waitForStarted());
+    ASSERT_TRUE(demo.waitForFinished(180000)) << "the demo did not end";
+    const std::string output = demo.readAll().toStdString();
+
+    EXPECT_EQ(demo.exitStatus(), QProcess::NormalExit) << output;
+    EXPECT_EQ(demo.exitCode(), 0) << output;
+    EXPECT_NE(output.find("main window: 3 projects"), std::string::npos) << output;
+    if (geteuid() == 0) {
+        EXPECT_NE(logText(bin.path()).find("running as root: the browser's sandbox is off"), std::string::npos)
+            << logText(bin.path());
+    }
+}
