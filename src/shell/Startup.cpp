@@ -6,6 +6,7 @@
 #include "platform/dialogs.h"
 #include "platform/guard.h"
 #include "platform/program_folder.h"
+#include "platform/translations.h"
 #include "services/DataModule.h"
 #include "shell/windows/ExportBidForm.h"
 #include "shell/LoginForm.h"
@@ -72,6 +73,7 @@ int RunClient(int argc, char** argv)
     }
     const bool sandboxOff = platform::turnBrowserSandboxOffForRoot();
     platform::GuardedApplication application(argc, argv);
+    platform::installQtTranslations();
     if (hold.state == updater::ClientFolderHold::State::Busy) {
         platform::showMessage(MsgUpdaterRunning);
         return 1;
