@@ -47,6 +47,8 @@ using testsupport::writeFile;
 
 namespace {
 
+const char* const secondSealQuestion = "本文档已加盖“测试供应商有限公司”的签章，是否再次盖章？";
+
 std::string md5sum(const fs::path& file)
 {
     return run("md5sum " + quote(file)).output.substr(0, 32);
@@ -416,6 +418,7 @@ TEST_F(SaasWindow, SealStepEventsAndTheBidFile)
     EXPECT_EQ(sealTreeImage("资格证明文件"), 13);
     EXPECT_TRUE(GzInfoLists(ReadGzInfo(w->ProjectFile(".gzinfo")), "T1001"));
     w->HRPTFrm.data()->GoToPosition("2");
+    dialogs->expect(secondSealQuestion, platform::Reply::Yes);
     sealAction()->trigger();
     unsealAction()->trigger();
     EXPECT_EQ(sealTreeImage("资格证明文件"), 12);  // one seal left, the item asks again at once
@@ -647,6 +650,7 @@ TEST_F(SaasWindow, DocumentModeSealEvents)
     w->tv->setCurrentItem(w->tv->ItemOf(req));
     sealAction()->trigger();
     w->HRPTFrm.data()->GoToPosition("2");
+    dialogs->expect(secondSealQuestion, platform::Reply::Yes);
     sealAction()->trigger();
     EXPECT_EQ(part->imageIndex, 7);
     EXPECT_EQ(empty->imageIndex, 3);
