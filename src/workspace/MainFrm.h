@@ -441,6 +441,8 @@ private:
     void writeFileList();
     void importDocument();
     void assignDocument(QTreeWidgetItem* entry);
+    // Asks (是/否) before the document of a part with marks is replaced; true to go on.
+    bool confirmDocumentReplaced(const TreeNode& part, bool marksCleared);
     QTreeWidgetItem* tvShown_ = nullptr;  // the item tvChange last showed on a selection
     // --- end of document view, marks and imported documents ------------------------------
 };

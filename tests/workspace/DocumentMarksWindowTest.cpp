@@ -29,6 +29,10 @@ const char* const demoGuide = "请先导入投标文件PDF，\r再逐项标记�
 const char* const demoKey = "U20240001-PKG-2024-0315-01";
 const char* const encryptedRefusal = "标书已经加密，要修改请先撤销加密！\r 撤销方法：在加密上按鼠标右键，点击”撤销加密“";
 const char* const removeQuestion = "请确定是否删除。选择“确定”则删除，选择“取消”则不删除！";
+const char* const replaceClearingMarks =
+    "“资格性审查”已对应文件并已标记评审点，更换后该部分的全部标记将被清除。是否更换文件？";
+const char* const replaceKeepingMarks =
+    "“资格性审查”已对应文件并已标记评审点，更换后原有标记将保留，但不再对应新文件中的位置。是否更换文件？";
 
 class DocumentMarksWindow : public wstest::MainFrmTest {
 protected:
@@ -399,14 +403,46 @@ TEST_F(DocumentMarksWindow, AssignmentToAPartClearsItsMarksFromARequirementKeeps
     twoDocumentsFirstOnFirstPart();
     select("营业执照");
     mark("1", "2");
+    dialogs->expect(replaceKeepingMarks, platform::Reply::Yes).withCaption("更换提示");
     assign(2);  // from the requirement: the part's document changes, the marks stay
     EXPECT_EQ(node("资格性审查")->data.bookMark, (dm->ProjectFolder / storedName(2)).string());
     EXPECT_EQ(node("营业执照")->data.bookMark, "1*2*");
     EXPECT_EQ(f.HRPTFrm->GetFileName(), (dm->ProjectFolder / storedName(2)).string());
     select("资格性审查");
+    dialogs->expect(replaceClearingMarks, platform::Reply::Yes);
     assign(1);
     EXPECT_EQ(node("营业执照")->data.bookMark, "");
     EXPECT_EQ(node("营业执照")->selectedIndex, 0);
+    // Without marks nothing is asked.
+    assign(2);
+    EXPECT_EQ(node("资格性审查")->data.bookMark, (dm->ProjectFolder / storedName(2)).string());
+    EXPECT_EQ(dialogs->pending(), 0u);
+}
+
+// One click on the list would lose the marks: a No keeps the part, its marks, the tree file
+// and the viewer as they were.
+TEST_F(DocumentMarksWindow, ANoKeepsThePartsDocumentAndMarks)
+{
+    TMainFrm& f = openDemo();
+    twoDocumentsFirstOnFirstPart();
+    select("营业执照");
+    mark("1", "2");
+    const std::string first = (dm->ProjectFolder / storedName(1)).string();
+    const fs::path treeFile = data() / (std::string(demoKey) + ".tree");
+    const std::string treeBefore = readFile(treeFile);
+    for (const char* selected : {"资格性审查", "营业执照"}) {
+        SCOPED_TRACE(selected);
+        select(selected);
+        dialogs->expect(std::string(selected) == "资格性审查" ? replaceClearingMarks : replaceKeepingMarks,
+                        platform::Reply::No);
+        assign(2);
+        EXPECT_EQ(node("资格性审查")->data.bookMark, first);
+        EXPECT_EQ(node("资格性审查")->selectedIndex, 3);
+        EXPECT_EQ(node("营业执照")->data.bookMark, "1*2*");
+        EXPECT_EQ(node("营业执照")->selectedIndex, 1);
+        EXPECT_EQ(f.HRPTFrm->GetFileName(), first);
+        EXPECT_EQ(readFile(treeFile), treeBefore);
+    }
     EXPECT_EQ(dialogs->pending(), 0u);
 }
 
