@@ -356,9 +356,9 @@ TEST_F(DocumentMarksWindow, RemovalResetsEveryPartUsingTheFile)
 {
     TMainFrm& f = openDemo();
     twoDocumentsFirstOnFirstPart();
-    select("技术部分");
+    select("技术");
     assign(1);
-    select("商务部分");
+    select("商务");
     assign(2);
     select("营业执照");
     mark("1", "2");
@@ -379,7 +379,7 @@ TEST_F(DocumentMarksWindow, RemovalResetsEveryPartUsingTheFile)
     f.N3Click();
     ASSERT_EQ(f.ListView1->topLevelItemCount(), 2);
     EXPECT_EQ(f.ListView1->topLevelItem(1)->text(0).toStdString(), "B.pdf");
-    for (const char* partCaption : {"资格性审查", "技术部分"}) {
+    for (const char* partCaption : {"资格性审查", "技术"}) {
         TreeNode* part = node(partCaption);
         EXPECT_EQ(part->selectedIndex, 2) << partCaption;
         EXPECT_EQ(part->data.bookMark, "") << partCaption;
@@ -388,7 +388,7 @@ TEST_F(DocumentMarksWindow, RemovalResetsEveryPartUsingTheFile)
             EXPECT_EQ(child->data.bookMark, "") << child->caption;
         }
     }
-    EXPECT_EQ(node("商务部分")->selectedIndex, 3);
+    EXPECT_EQ(node("商务")->selectedIndex, 3);
     EXPECT_EQ(node("类似项目业绩")->data.bookMark, "1*1*");
     EXPECT_TRUE(fs::exists(dm->ProjectFolder / stored));  // the stored file stays
     const std::string judged = judgedFileList();
@@ -453,7 +453,7 @@ TEST_F(DocumentMarksWindow, ARequirementOfAPartWithoutDocumentAndThePriceNode)
     select("技术参数响应");
     EXPECT_FALSE(f.BitBtn3->isVisibleTo(&f));
     EXPECT_FALSE(f.lvPages->isVisibleTo(&f));
-    EXPECT_EQ(f.BitBtn2->text().toStdString(), "导入技术部分");
+    EXPECT_EQ(f.BitBtn2->text().toStdString(), "导入技术");
     EXPECT_EQ(f.HRPTFrm->GetFileName(), "");
     EXPECT_EQ(f.ListView1->currentItem(), f.ListView1->topLevelItem(0));
 

@@ -306,7 +306,7 @@ TEST_F(MainFrmTest, EvaluationTreeShownWithItsImagesAndKeptInItsFile)
     f.LoadEvaluationTree();
     EXPECT_EQ(f.BidforId, "BF-0315-01");
     ASSERT_EQ(f.tv->topLevelItemCount(), 5);
-    EXPECT_EQ(f.tv->topLevelItem(2)->text(0).toStdString(), "技术部分");
+    EXPECT_EQ(f.tv->topLevelItem(2)->text(0).toStdString(), "技术");
     EXPECT_EQ(f.tv->NodeOf(f.tv->topLevelItem(2))->data.requestId, "3");
     EXPECT_EQ(f.tv->topLevelItem(4)->data(0, TRequestTreeView::ImageRole).toInt(), 4);
     EXPECT_EQ(f.tv->topLevelItem(0)->child(0)->data(0, TRequestTreeView::ImageRole).toInt(), 0);

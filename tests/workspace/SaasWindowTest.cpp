@@ -629,7 +629,7 @@ TEST_F(SaasWindow, DocumentModeSealEvents)
     const fs::path pdf = dir / "part.pdf";
     writeFile(pdf, softcatest::makePdf(2));
     TreeNode* part = w->AddRequestNode("1", "资格性审查", nullptr, "资格性审查部分", "0");
-    TreeNode* empty = w->AddRequestNode("2", "技术部分", nullptr, "技术部分部分", "0");
+    TreeNode* empty = w->AddRequestNode("2", "技术", nullptr, "技术部分", "0");
     TreeNode* req = w->AddRequestNode("R1", "营业执照", part, "", "0");
     TreeNode* other = w->AddRequestNode("R2", "技术参数响应", empty, "", "0");
     part->data.bookMark = pdf.string();
