@@ -387,6 +387,9 @@ private:
     std::vector<std::string> reviewMarkRows() const;
     bidfiles::SaasBidInput saasBidInput() const;
     bidfiles::DocBidInput docBidInput() const;
+    // After a document-mode run: the selected node's document again in the viewer, or the
+    // node the run refused for want of a seal, selected and shown.
+    void showDocumentAfterRun(const std::string& unsealedRequestId);
     // --- end of saas mode -----------------------------------------------------------------
 
     // --- document view, marks and imported documents -------------------------------------

@@ -8,6 +8,8 @@
 #include "platform/browser.h"
 #include "platform/codec.h"
 #include "seal/HRPTFrm.h"
+#include "softca/Device.h"
+#include "softca/PdfUpdate.h"
 #include "workspace/BidFolders.h"
 #include "workspace/TreeFiles.h"
 
@@ -386,6 +388,65 @@ TEST_F(DocumentBidWindow, TheEncryptionCommandMakesABidFileTheOutsideToolsOpen)
         }
     }
     EXPECT_GE(bids, 1u);
+}
+
+// The run refuses a part whose document carries no seal: that part is selected and its document
+// is in the viewer again, ready for the seal.
+TEST_F(DocumentBidWindow, ARefusedUnsealedDocumentIsShownReadyForItsSeal)
+{
+    TMainFrm& f = openDemoProject();
+    const softca::Token token(tokenDir);
+    // Everything answered: a document for each part (sealed, but for the first), every
+    // requirement marked, the offer saved and its itemised PDF sealed.
+    std::vector<TreeNode*> parts;
+    for (const auto& top : f.tv->Nodes.topNodes()) {
+        if (top->selectedIndex == 4) {
+            top->data.bookMark = f.ProjectFile(".price").string();
+            continue;
+        }
+        const fs::path doc = dm->ProjectFolder / ("第" + std::to_string(parts.size() + 1) + "册.pdf");
+        const std::string pdf = softcatest::makePdf(2);
+        writeFile(doc, parts.empty() ? pdf : softca::sealPdf(pdf, token, "1357", 0));
+        top->data.bookMark = doc.string();
+        top->setImage(parts.empty() ? 3 : 7);
+        for (const auto& c : top->children()) {
+            c->data.bookMark = "1*2*";
+            c->setImage(1);
+        }
+        parts.push_back(top.get());
+    }
+    ASSERT_GE(parts.size(), 2u);
+    TreeNode* offer = f.AddRequestNode("101", "投标分项报价表盖章", nullptr, "投标分项报价表盖章", "0");
+    offer->data.bookMark = (dm->ProjectFolder / "price_fxbjb.pdf").string();
+    writeFile(offer->data.bookMark, softca::sealPdf(softcatest::makePdf(1), token, "1357", 0));
+    f.tv->Rebuild();
+    writeFile(f.ProjectFile(".price"), R"({"SupplierBidForBO":{"OfferBOLength":"1","Package":{"priceMode":"0"},)"
+                                       R"("OfferBO":[{"num":"1","price":"9.00","total":"9.00"}]}})");
+    select(parts[1]);
+    ASSERT_EQ(f.HRPTFrm->GetFileName(), parts[1]->data.bookMark);
+
+    dialogs->expect(kConfirm, platform::Reply::Ok);
+    dialogs->expect(parts[0]->caption + "-标书文件未盖章！");
+    f.RightButton1->click();
+    ASSERT_EQ(dialogs->pending(), 0u);
+    EXPECT_FALSE(f.IsBidEncrypted());
+    EXPECT_EQ(f.tv->SelectedNode(), parts[0]);
+    EXPECT_EQ(f.HRPTFrm->GetFileName(), parts[0]->data.bookMark);
+    ASSERT_TRUE(sealAction()->isEnabled());
+    sealAction()->trigger();
+    EXPECT_EQ(softca::pdf::countSignatures(parts[0]->data.bookMark), 1);
+    EXPECT_EQ(parts[0]->selectedIndex, 7);
+
+    // After a run the selected part shows its document again too.
+    select(parts[1]);
+    dialogs->expect(kConfirm, platform::Reply::Ok);
+    dialogs->expect(kSuccess);
+    f.RightButton1->click();
+    ASSERT_EQ(dialogs->pending(), 0u);
+    EXPECT_TRUE(f.IsBidEncrypted());
+    EXPECT_EQ(f.tv->SelectedNode(), parts[1]);
+    EXPECT_EQ(f.HRPTFrm->GetFileName(), parts[1]->data.bookMark);
+    EXPECT_TRUE(f.HRPTFrm->DocumentHasSignatures());
 }
 
 TEST_F(DocumentBidWindow, TheCommandOffTheWorkingPageOrCancelledChangesNothing)
