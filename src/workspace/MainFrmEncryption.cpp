@@ -302,6 +302,11 @@ void TMainFrm::N2Click()
         return;
     }
     SetBidEncrypted(false);
+    // What the encryption locked for the node shown comes back now, not at the next choice.
+    if (DM->RequestMethod != "1" && tv->SelectedNode()) {
+        CloseSealDocument(CurrentSealFrame());
+        tvChange();
+    }
     JMNEW->setVisible(true);
     JMPath->setVisible(false);
     CXJMNEW->setVisible(false);

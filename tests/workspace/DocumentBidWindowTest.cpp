@@ -138,6 +138,40 @@ protected:
         return r.text;
     }
 
+    // Everything answered without the price page: a document for each part (sealed, but for
+    // the first unless sealFirst), every requirement marked, the offer saved and its itemised
+    // PDF sealed. Gives the parts.
+    std::vector<TreeNode*> answerEverything(bool sealFirst)
+    {
+        const softca::Token token(tokenDir);
+        std::vector<TreeNode*> parts;
+        for (const auto& top : frm->tv->Nodes.topNodes()) {
+            if (top->selectedIndex == 4) {
+                top->data.bookMark = frm->ProjectFile(".price").string();
+                continue;
+            }
+            const fs::path doc = dm->ProjectFolder / ("第" + std::to_string(parts.size() + 1) + "册.pdf");
+            const std::string pdf = softcatest::makePdf(2);
+            const bool sealed = sealFirst || !parts.empty();
+            writeFile(doc, sealed ? softca::sealPdf(pdf, token, "1357", 0) : pdf);
+            top->data.bookMark = doc.string();
+            top->setImage(sealed ? 7 : 3);
+            for (const auto& c : top->children()) {
+                c->data.bookMark = "1*2*";
+                c->setImage(1);
+            }
+            parts.push_back(top.get());
+        }
+        EXPECT_GE(parts.size(), 2u);
+        TreeNode* offer = frm->AddRequestNode("101", "投标分项报价表盖章", nullptr, "投标分项报价表盖章", "0");
+        offer->data.bookMark = (dm->ProjectFolder / "price_fxbjb.pdf").string();
+        writeFile(offer->data.bookMark, softca::sealPdf(softcatest::makePdf(1), token, "1357", 0));
+        frm->tv->Rebuild();
+        writeFile(frm->ProjectFile(".price"), R"({"SupplierBidForBO":{"OfferBOLength":"1","Package":{"priceMode":"0"},)"
+                                              R"("OfferBO":[{"num":"1","price":"9.00","total":"9.00"}]}})");
+        return parts;
+    }
+
     fs::path tokenDir;
     std::string chosen;  // what the file chooser gives
     std::shared_ptr<WatchingAnswerer> watch;
@@ -395,33 +429,7 @@ TEST_F(DocumentBidWindow, TheEncryptionCommandMakesABidFileTheOutsideToolsOpen)
 TEST_F(DocumentBidWindow, ARefusedUnsealedDocumentIsShownReadyForItsSeal)
 {
     TMainFrm& f = openDemoProject();
-    const softca::Token token(tokenDir);
-    // Everything answered: a document for each part (sealed, but for the first), every
-    // requirement marked, the offer saved and its itemised PDF sealed.
-    std::vector<TreeNode*> parts;
-    for (const auto& top : f.tv->Nodes.topNodes()) {
-        if (top->selectedIndex == 4) {
-            top->data.bookMark = f.ProjectFile(".price").string();
-            continue;
-        }
-        const fs::path doc = dm->ProjectFolder / ("第" + std::to_string(parts.size() + 1) + "册.pdf");
-        const std::string pdf = softcatest::makePdf(2);
-        writeFile(doc, parts.empty() ? pdf : softca::sealPdf(pdf, token, "1357", 0));
-        top->data.bookMark = doc.string();
-        top->setImage(parts.empty() ? 3 : 7);
-        for (const auto& c : top->children()) {
-            c->data.bookMark = "1*2*";
-            c->setImage(1);
-        }
-        parts.push_back(top.get());
-    }
-    ASSERT_GE(parts.size(), 2u);
-    TreeNode* offer = f.AddRequestNode("101", "投标分项报价表盖章", nullptr, "投标分项报价表盖章", "0");
-    offer->data.bookMark = (dm->ProjectFolder / "price_fxbjb.pdf").string();
-    writeFile(offer->data.bookMark, softca::sealPdf(softcatest::makePdf(1), token, "1357", 0));
-    f.tv->Rebuild();
-    writeFile(f.ProjectFile(".price"), R"({"SupplierBidForBO":{"OfferBOLength":"1","Package":{"priceMode":"0"},)"
-                                       R"("OfferBO":[{"num":"1","price":"9.00","total":"9.00"}]}})");
+    const std::vector<TreeNode*> parts = answerEverything(false);
     select(parts[1]);
     ASSERT_EQ(f.HRPTFrm->GetFileName(), parts[1]->data.bookMark);
 
@@ -447,6 +455,42 @@ TEST_F(DocumentBidWindow, ARefusedUnsealedDocumentIsShownReadyForItsSeal)
     EXPECT_EQ(f.tv->SelectedNode(), parts[1]);
     EXPECT_EQ(f.HRPTFrm->GetFileName(), parts[1]->data.bookMark);
     EXPECT_TRUE(f.HRPTFrm->DocumentHasSignatures());
+}
+
+// The undo gives back at once what the encryption locked for the node shown: the document
+// list and the seal tools of a part, the offer commands of the price node.
+TEST_F(DocumentBidWindow, TheUndoUnlocksTheShownNodeAtOnce)
+{
+    TMainFrm& f = openDemoProject();
+    const std::vector<TreeNode*> parts = answerEverything(true);
+    f.PricePageLoaded = "1";
+    TreeNode* price = byId(f, "99");
+    ASSERT_NE(price, nullptr);
+    for (TreeNode* shown : {parts[0], price}) {
+        SCOPED_TRACE(shown->caption);
+        select(shown);
+        dialogs->expect(kConfirm, platform::Reply::Ok);
+        dialogs->expect(kSuccess);
+        f.RightButton1->click();
+        ASSERT_EQ(dialogs->pending(), 0u);
+        ASSERT_TRUE(f.IsBidEncrypted());
+        EXPECT_FALSE(f.ListView1->isEnabled());
+        EXPECT_FALSE(f.Pricesave->isEnabled());
+        EXPECT_FALSE(sealAction()->isEnabled());
+
+        f.N2->trigger();
+        ASSERT_FALSE(f.IsBidEncrypted());
+        EXPECT_EQ(f.tv->SelectedNode(), shown);
+        if (shown == price) {
+            EXPECT_TRUE(f.Pricesave->isEnabled());
+            EXPECT_TRUE(f.PriceSeal->isEnabled());
+        } else {
+            EXPECT_TRUE(f.ListView1->isEnabled());
+            EXPECT_TRUE(sealAction()->isEnabled());
+            EXPECT_FALSE(f.Pricesave->isEnabled());
+        }
+    }
+    EXPECT_EQ(dialogs->pending(), 0u);
 }
 
 TEST_F(DocumentBidWindow, TheCommandOffTheWorkingPageOrCancelledChangesNothing)
