@@ -93,7 +93,7 @@ demo() {
   demo_token
   local runner=()
   if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-    runner=(xvfb-run -a)
+    runner=(xvfb-run -a -s "-screen 0 1600x900x24")
     # No GPU behind the virtual display.
     export QTWEBENGINE_CHROMIUM_FLAGS="${QTWEBENGINE_CHROMIUM_FLAGS:-} --disable-gpu"
   fi

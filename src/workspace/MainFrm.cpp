@@ -17,6 +17,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
+#include <QScreen>
 #include <QShowEvent>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -74,6 +75,9 @@ TMainFrm::TMainFrm(QWidget* parent) : QMainWindow(parent)
     connectHandlers();
     buildSaasControls();
     buildMarkControls();
+    // Maximised; without a window manager nobody honours that state, so the work area is the
+    // window's own size too.
+    if (QScreen* shown = screen()) setGeometry(shown->availableGeometry());
     setWindowState(Qt::WindowMaximized);
     platform::guarded([this] { FormCreate(); });
 }

@@ -1,6 +1,7 @@
 // sim/demo.sh as a fresh machine runs it: no browser settings in the environment (as root the
 // client must turn the browser's sandbox off itself), the stand-in server, the login and the
-// main window with the demo's projects, and back out.
+// main window with the demo's projects, filling the screen, and back out; offscreen and on a
+// virtual X server without a window manager.
 #include "support/temp_dir.h"
 
 #include <QProcess>
@@ -11,6 +12,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -37,7 +39,14 @@ std::string logText(const fs::path& folder)
 
 }  // namespace
 
-TEST(DemoScript, ReachesTheMainWindowAndLeaves)
+struct Display {
+    const char* name;
+    bool virtualX;  // the platform plugin xcb on a virtual X server without a window manager
+};
+
+class DemoScript : public ::testing::TestWithParam<Display> {};
+
+TEST_P(DemoScript, ReachesTheMainWindowFillingTheScreenAndLeaves)
 {
     TempDir bin, store;
     fs::create_symlink(fs::path(VESSOLY_TESTS_DIR) / "demo_client_driver", bin / "Vessoly");
@@ -48,21 +57,37 @@ TEST(DemoScript, ReachesTheMainWindowAndLeaves)
     QProcess demo;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"QTWEBENGINE_DISABLE_SANDBOX", "QTWEBENGINE_CHROMIUM_FLAGS", "VESSOLY_DEMO_SCENARIO",
-                             "VESSOLY_DEMO_CA_SERIALS", "VESSOLY_DEMO_FILES", "VESSOLY_DEMO_TLS"})
+                             "VESSOLY_DEMO_CA_SERIALS", "VESSOLY_DEMO_FILES", "VESSOLY_DEMO_TLS", "DISPLAY",
+                             "WAYLAND_DISPLAY"})
         env.remove(QString::fromUtf8(name));
-    env.insert("QT_QPA_PLATFORM", "offscreen");
+    QStringList command = {QString::fromUtf8(VESSOLY_SOURCE_DIR "/sim/demo.sh"), QString::fromStdString(bin.path().string())};
+    QString program = "bash";
+    if (GetParam().virtualX) {
+        env.insert("QT_QPA_PLATFORM", "xcb");
+        command = QStringList{"-a", "-s", "-screen 0 1280x1024x24", "bash"} + command;
+        program = "xvfb-run";
+    } else {
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+    }
     demo.setProcessEnvironment(env);
     demo.setProcessChannelMode(QProcess::MergedChannels);
-    demo.start("bash", {QString::fromUtf8(VESSOLY_SOURCE_DIR "/sim/demo.sh"), QString::fromStdString(bin.path().string())});
-    ASSERT_TRUE(demo.waitForStarted());
+    demo.start(program, command);
+    ASSERT_TRUE(demo.waitForStarted()) << program.toStdString();
     ASSERT_TRUE(demo.waitForFinished(180000)) << "the demo did not end";
     const std::string output = demo.readAll().toStdString();
 
     EXPECT_EQ(demo.exitStatus(), QProcess::NormalExit) << output;
     EXPECT_EQ(demo.exitCode(), 0) << output;
     EXPECT_NE(output.find("main window: 3 projects"), std::string::npos) << output;
+    const std::regex sizes("window (\\d+)x(\\d+) of (\\d+)x(\\d+)");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(output, m, sizes)) << output;
+    EXPECT_EQ(m[1].str() + "x" + m[2].str(), m[3].str() + "x" + m[4].str()) << "the main window fills the work area";
     if (geteuid() == 0) {
         EXPECT_NE(logText(bin.path()).find("running as root: the browser's sandbox is off"), std::string::npos)
             << logText(bin.path());
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Displays, DemoScript, ::testing::Values(Display{"offscreen", false}, Display{"xvfb", true}),
+                         [](const auto& info) { return std::string(info.param.name); });

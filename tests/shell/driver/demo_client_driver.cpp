@@ -2,8 +2,9 @@
 // holds a link of this name "Vessoly". It is the client program (RunClient, as main.cpp starts
 // it) with the folder it was started from as its program folder, and a supplier who logs in
 // with the demo account, waits for the project list and leaves, answering the question before
-// leaving. Prints "main window: N projects" once the main window shows its list; every other
-// message box is printed and makes the exit code 3.
+// leaving. Prints "main window: N projects" once the main window shows its list, and
+// "window WxH of WxH", its size and the screen's work area; every other message box is
+// printed and makes the exit code 3.
 #include "platform/dialogs.h"
 #include "platform/heap.h"
 #include "platform/program_folder.h"
@@ -15,6 +16,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -55,7 +57,11 @@ protected:
             QPointer<TMainFrm> w(main);
             QTimer::singleShot(0, this, [w] {
                 if (!w) return;
+                const QRect area = w->screen()->availableGeometry();
+                const QRect frame = w->geometry();
                 std::cout << "main window: " << w->lv->topLevelItemCount() << " projects" << std::endl;
+                std::cout << "window " << frame.width() << "x" << frame.height() << " of " << area.width() << "x"
+                          << area.height() << std::endl;
                 w->close();
             });
         }
