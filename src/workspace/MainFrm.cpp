@@ -107,10 +107,15 @@ void TMainFrm::buildLayout()
     layout->setContentsMargins(0, 0, 0, 0);
     Panel27 = named(new QLabel(QStringLiteral("项目主页")), "Panel27");
     Panel27->setAlignment(Qt::AlignCenter);
-    // The encrypted sign beside the step, seen in both modes and on every page of a project.
+    // The encrypted sign beside the step, seen in both modes and on every page of a project:
+    // the red sign the messages tell the supplier to right-click.
     auto* stepRow = new QHBoxLayout;
+    stepRow->setContentsMargins(8, 4, 8, 4);
     stepRow->addWidget(Panel27, 1);
     imgEncrypt = named(new QLabel(QStringLiteral("已加密")), "imgEncrypt");
+    imgEncrypt->setStyleSheet(QStringLiteral("QLabel#imgEncrypt { color: white; background-color: #d0021b; "
+                                             "border-radius: 4px; padding: 3px 12px; font-weight: bold; }"));
+    imgEncrypt->setToolTip(QStringLiteral("右击撤销加密"));
     imgEncrypt->setVisible(false);
     stepRow->addWidget(imgEncrypt);
     layout->addLayout(stepRow);
