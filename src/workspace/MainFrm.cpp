@@ -215,6 +215,10 @@ QWidget* TMainFrm::buildWorkPage()
     auto* v5 = panel("v5");
     auto* v5Layout = new QVBoxLayout(v5);
     ListView1 = reportView("ListView1", {QStringLiteral("投标文件")});
+    // Hidden for the price node, the list keeps its room: the tree stays under the mouse.
+    QSizePolicy keepsRoom = ListView1->sizePolicy();
+    keepsRoom.setRetainSizeWhenHidden(true);
+    ListView1->setSizePolicy(keepsRoom);
     tv = new TRequestTreeView("tv");
     WebBrowser1 = browserView("WebBrowser1", v5);
     TreeView1 = new TRequestTreeView("TreeView1");

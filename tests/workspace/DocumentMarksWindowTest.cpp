@@ -468,6 +468,26 @@ TEST_F(DocumentMarksWindow, ARequirementOfAPartWithoutDocumentAndThePriceNode)
     EXPECT_EQ(dialogs->pending(), 0u);
 }
 
+// The tree stays under the supplier's mouse whatever node is shown, and the list of imported
+// documents is there from the opening on.
+TEST_F(DocumentMarksWindow, TheTreeKeepsItsPlaceWhileAProjectIsOpen)
+{
+    TMainFrm& f = openDemo();
+    f.PricePageLoaded = "1";
+    QApplication::processEvents();
+    EXPECT_TRUE(f.ListView1->isVisibleTo(&f));
+    auto place = [&] {
+        QApplication::processEvents();
+        return QRect(f.tv->mapTo(&f, QPoint(0, 0)), f.tv->size());
+    };
+    const QRect opened = place();
+    for (const char* caption : {"报价部分", "营业执照", "资格性审查", "报价部分", "技术参数响应"}) {
+        select(caption);
+        EXPECT_EQ(place(), opened) << caption;
+    }
+    EXPECT_EQ(dialogs->pending(), 0u);
+}
+
 TEST_F(DocumentMarksWindow, AFileNameWithAQuoteSurvivesTheFileList)
 {
     TMainFrm& f = openDemo();
