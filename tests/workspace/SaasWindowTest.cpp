@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -306,6 +307,29 @@ TEST_F(SaasWindow, OpeningAndUploadStep)
     RequestTree kept;
     ASSERT_EQ(ReadTreeFile(w->ProjectFile(".tree"), TreeFileKind::Saas, kept, true).status, TreeFileRead::Ok);
     EXPECT_EQ(kept.topNodes()[0]->children()[0]->data.bookMark, doc->data.bookMark);
+}
+
+// The file dialog shown again starts in the folder of the file chosen last (here a document of
+// the document mode), with no name filled in.
+TEST_F(SaasWindow, TheImportDialogStartsInTheLastFilesFolderWithoutItsName)
+{
+    openSaasProject();
+    writeFile(dir / "文档模式" / "资格.pdf", softcatest::makePdf(3));
+    writeFile(dir / "in" / "技术.pdf", softcatest::makePdf(2));
+    std::vector<std::pair<std::string, std::string>> shown;  // folder and name as the dialog shows them
+    w->FileChooser = [&](QFileDialog* dialog) {
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        shown.emplace_back(dialog->directory().absolutePath().toStdString(),
+                           name ? name->text().toStdString() : std::string("(no name field)"));
+        dialog->selectFile(QString::fromStdString(nextFile));  // what the supplier's choice leaves
+        return nextFile;
+    };
+    upload("T1001", dir / "文档模式" / "资格.pdf");
+    upload("T1002", dir / "in" / "技术.pdf");
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[1].first, (dir / "文档模式").string());
+    EXPECT_EQ(shown[1].second, "");
+    EXPECT_EQ(node(w->tvsaas, "T1002")->data.importedOriginalFileName, "技术.pdf");
 }
 
 TEST_F(SaasWindow, RespondStepVolumeListAndMarks)
