@@ -601,18 +601,20 @@ std::string removeLastSignature(const std::string& pdf)
     return older;
 }
 
-std::string stampsAsAnnotations(const std::string& pdf)
+int showStampsAsAnnotations(char* pdf, size_t size)
 {
-    static const std::string widget = kSealWidgetHead;
+    const std::string_view widget = kSealWidgetHead;
     static const std::string stamp = [] {
         std::string t = kSealWidgetHead;
         t.replace(t.find("/Widget"), 7, "/Stamp ");
         return t;
     }();
-    size_t at = pdf.find(widget);
-    if (at == std::string::npos) return {};
-    std::string shown = pdf;
-    for (; at != std::string::npos; at = shown.find(widget, at + widget.size())) shown.replace(at, widget.size(), stamp);
+    const std::string_view bytes(pdf, size);
+    int shown = 0;
+    for (size_t at = bytes.find(widget); at != std::string_view::npos; at = bytes.find(widget, at + widget.size())) {
+        stamp.copy(pdf + at, stamp.size());
+        ++shown;
+    }
     return shown;
 }
 

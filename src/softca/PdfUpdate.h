@@ -76,10 +76,10 @@ std::vector<SignatureField> listSignatures(const std::string& pdf);
 
 // How the device's signature widgets begin, as sealing writes them.
 inline constexpr const char* kSealWidgetHead = "/Type /Annot /Subtype /Widget /FT /Sig ";
-// The document as the viewer draws it: the device's signature widgets presented as stamp
-// annotations, whose appearances a renderer without form support draws too. Of the same
-// length, so the cross-reference offsets hold; empty when the document holds no such widget.
-std::string stampsAsAnnotations(const std::string& pdf);
+// Turns the document into the one the viewer draws: the device's signature widgets become stamp
+// annotations, whose appearances a renderer without form support draws too. In place and of
+// the same length, so the cross-reference offsets hold; gives the number of widgets turned.
+int showStampsAsAnnotations(char* pdf, size_t size);
 
 // Signature fields of a file; reads only the trailer, cross-reference data and the form fields.
 int countSignatures(const std::filesystem::path& path);

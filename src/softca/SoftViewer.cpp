@@ -142,10 +142,10 @@ void SoftViewer::loadFile(int keepPage)
 
 void SoftViewer::load(int keepPage)
 {
-    const std::string stamps = pdf::stampsAsAnnotations(bytes());
-    const std::string& shown = stamps.empty() ? bytes() : stamps;
+    QByteArray shown(bytes().data(), static_cast<qsizetype>(bytes().size()));
+    pdf::showStampsAsAnnotations(shown.data(), static_cast<size_t>(shown.size()));
     auto buffer = std::make_unique<QBuffer>();
-    buffer->setData(QByteArray(shown.data(), static_cast<qsizetype>(shown.size())));
+    buffer->setData(shown);
     buffer->open(QIODevice::ReadOnly);
     display(*buffer, keepPage);
     device_ = std::move(buffer);
