@@ -387,9 +387,6 @@ private:
     std::vector<std::string> reviewMarkRows() const;
     bidfiles::SaasBidInput saasBidInput() const;
     bidfiles::DocBidInput docBidInput() const;
-    // After a document-mode run: the selected node's document again in the viewer, or the
-    // node the run refused for want of a seal, selected and shown.
-    void showDocumentAfterRun(const std::string& unsealedRequestId);
     // --- end of saas mode -----------------------------------------------------------------
 
     // --- document view, marks and imported documents -------------------------------------
@@ -446,6 +443,9 @@ private:
     void assignDocument(QTreeWidgetItem* entry);
     // Asks (是/否) before the document of a part with marks is replaced; true to go on.
     bool confirmDocumentReplaced(const TreeNode& part, bool marksCleared);
+    // After a document-mode run: the selected node's document again in the viewer, or the
+    // node the run refused for want of a seal, selected and shown.
+    void showDocumentAfterRun(const std::string& unsealedRequestId);
     QTreeWidgetItem* tvShown_ = nullptr;  // the item tvChange last showed on a selection
     // --- end of document view, marks and imported documents ------------------------------
 };
