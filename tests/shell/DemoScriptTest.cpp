@@ -37,6 +37,31 @@ std::string logText(const fs::path& folder)
     return text;
 }
 
+// An X server of its own, on the display number it picks itself (no race with other servers).
+struct VirtualX {
+    QProcess server;
+    std::string display;
+    bool start()
+    {
+        server.start("Xvfb", {"-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
+        if (!server.waitForStarted()) return false;
+        std::string number;
+        while (number.find('\n') == std::string::npos && server.waitForReadyRead(30000))
+            number += server.readAllStandardOutput().toStdString();
+        number = number.substr(0, number.find('\n'));
+        if (number.empty()) return false;
+        display = ":" + number;
+        return true;
+    }
+    ~VirtualX()
+    {
+        if (server.state() == QProcess::NotRunning) return;
+        server.terminate();
+        if (!server.waitForFinished(10000)) server.kill();
+        server.waitForFinished();
+    }
+};
+
 }  // namespace
 
 struct Display {
@@ -61,18 +86,18 @@ TEST_P(DemoScript, ReachesTheMainWindowFillingTheScreenAndLeaves)
                              "WAYLAND_DISPLAY"})
         env.remove(QString::fromUtf8(name));
     QStringList command = {QString::fromUtf8(VESSOLY_SOURCE_DIR "/sim/demo.sh"), QString::fromStdString(bin.path().string())};
-    QString program = "bash";
+    VirtualX x;
     if (GetParam().virtualX) {
+        ASSERT_TRUE(x.start()) << "Xvfb did not start";
         env.insert("QT_QPA_PLATFORM", "xcb");
-        command = QStringList{"-a", "-s", "-screen 0 1280x1024x24", "bash"} + command;
-        program = "xvfb-run";
+        env.insert("DISPLAY", QString::fromStdString(x.display));
     } else {
         env.insert("QT_QPA_PLATFORM", "offscreen");
     }
     demo.setProcessEnvironment(env);
     demo.setProcessChannelMode(QProcess::MergedChannels);
-    demo.start(program, command);
-    ASSERT_TRUE(demo.waitForStarted()) << program.toStdString();
+    demo.start("bash", command);
+    ASSERT_TRUE(demo.waitForStarted());
     ASSERT_TRUE(demo.waitForFinished(180000)) << "the demo did not end";
     const std::string output = demo.readAll().toStdString();
 
