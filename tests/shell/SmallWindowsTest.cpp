@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QImage>
 #include <QPushButton>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -187,6 +188,21 @@ TEST_F(SmallWindowsTest, FolderWindowsTakeATypedFolder)
     missing.Button1Click();
     EXPECT_TRUE(dm.ExportFolder.empty());
     EXPECT_NE(missing.result(), QDialog::Accepted);
+
+    // Enter in the path field chooses the folder typed, and only that: the window stays open.
+    TSyssetForm storage;
+    storage.show();
+    for (const auto& [typed, chosen] : {std::pair{gone, scratch.path()}, {store, store}}) {
+        SCOPED_TRACE(typed.string());
+        ASSERT_TRUE(storage.ShellTreeView1->selectFolder(scratch.path()));
+        if (typed == gone) dialogs->expect("文件夹“" + gone.string() + "”不存在，请重新选择！");
+        storage.edtPath->setText(QString::fromStdString(typed.string()));
+        QTest::keyClick(storage.edtPath, Qt::Key_Return);
+        EXPECT_EQ(storage.ShellTreeView1->selectedFolder(), chosen);
+        EXPECT_EQ(shownPath(storage), chosen.string());
+        EXPECT_TRUE(storage.isVisible());
+        EXPECT_FALSE(std::filesystem::exists(program / "PathConfig.cfg"));
+    }
 }
 
 TEST_F(SmallWindowsTest, FolderWindowsMakeANewFolderInTheChosenOne)

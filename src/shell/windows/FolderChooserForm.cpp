@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QHBoxLayout>
 #include <QInputDialog>
+#include <QKeyEvent>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
@@ -59,10 +60,21 @@ FolderChooserForm::FolderChooserForm(const char* objectName, const char* caption
     };
     connect(ShellTreeView1->selectionModel(), &QItemSelectionModel::currentChanged, this,
             &FolderChooserForm::showChosenPath);
-    connect(edtPath, &QLineEdit::returnPressed, this, [this] {
-        if (choosePathTyped()) ShellTreeView1->setFocus();
-    });
+    edtPath->installEventFilter(this);
     connect(btnNewFolder, &QPushButton::clicked, this, &FolderChooserForm::NewFolderClick);
+}
+
+bool FolderChooserForm::eventFilter(QObject* watched, QEvent* event)
+{
+    // Enter in the path field chooses the folder typed; it does not confirm the window.
+    if (watched == edtPath && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            if (choosePathTyped()) ShellTreeView1->setFocus();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 fs::path FolderChooserForm::homeFolder()

@@ -34,6 +34,7 @@ public:
     static std::filesystem::path homeFolder();
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     // Puts a control between the tree and the buttons.
     void addBelowTree(QWidget* widget);
     // Chooses the folder when it exists, else the home folder.
