@@ -14,7 +14,7 @@ ASAN_BUILD=${VESSOLY_ASAN_BUILD_DIR:-$ROOT/build-asan}
 
 PACKAGES=(
   cmake ninja-build g++ pkg-config git clang libclang-rt-14-dev
-  qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-pdf-dev libqt6opengl6-dev libgl-dev
+  qt6-base-dev qt6-base-dev-tools qt6-translations-l10n qt6-webengine-dev qt6-pdf-dev libqt6opengl6-dev libgl-dev
   libcurl4-openssl-dev libpugixml-dev nlohmann-json3-dev libcpp-httplib-dev
   libfreetype-dev libfontconfig-dev zlib1g-dev libjpeg-dev libzip-dev libqpdf-dev libssl-dev
   libgtest-dev libgmock-dev googletest
@@ -92,7 +92,14 @@ demo() {
   local bin="$BUILD/bin"
   demo_token
   local runner=()
-  if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then runner=(xvfb-run -a); fi
+  if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+    runner=(xvfb-run -a -s "-screen 0 1600x900x24")
+    # No GPU behind the virtual display.
+    export QTWEBENGINE_CHROMIUM_FLAGS="${QTWEBENGINE_CHROMIUM_FLAGS:-} --disable-gpu"
+  fi
+  # As the tests run it: the browser's sandbox cannot start for root, and Qt wants UTF-8.
+  if [ "$(id -u)" = 0 ]; then export QTWEBENGINE_DISABLE_SANDBOX=1; fi
+  if ! locale charmap 2>/dev/null | grep -qi '^utf-8$'; then export LC_ALL=C.UTF-8; fi
   exec "${runner[@]}" "$ROOT/sim/demo.sh" "$bin"
 }
 

@@ -4,6 +4,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <mutex>
 #include <utility>
@@ -18,6 +20,20 @@ std::shared_ptr<MessageAnswerer> answerer()
 {
     std::lock_guard lock(answererMutex);
     return currentAnswerer;
+}
+
+// The window manager cuts a caption wider than the box: the box is made wide enough for its
+// caption, the title bar's icon and buttons.
+void fitCaption(QMessageBox& box)
+{
+    const int titleBarExtras = 160;
+    QFont font = box.font();
+    font.setBold(true);
+    const int needed = QFontMetrics(font).horizontalAdvance(box.windowTitle()) + titleBarExtras;
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (!grid) return;
+    grid->addItem(new QSpacerItem(needed, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                  grid->columnCount());
 }
 
 Reply showBox(const MessageRequest& r)
@@ -57,6 +73,7 @@ Reply showBox(const MessageRequest& r)
         {QMessageBox::Ok, "确定"}, {QMessageBox::Cancel, "取消"}, {QMessageBox::Yes, "是"}, {QMessageBox::No, "否"}};
     for (const auto& [which, label] : labels)
         if (QAbstractButton* b = box.button(which)) b->setText(QString::fromUtf8(label));
+    fitCaption(box);
     const int pressed = box.exec();
     switch (pressed) {
     case QMessageBox::Ok: return Reply::Ok;

@@ -1,11 +1,13 @@
 #include "shell/Startup.h"
 
 #include "platform/app_control.h"
+#include "platform/browser_sandbox.h"
 #include "platform/client_version.h"
 #include "platform/dialogs.h"
 #include "platform/guard.h"
 #include "platform/off_ui_call.h"
 #include "platform/program_folder.h"
+#include "platform/translations.h"
 #include "services/DataModule.h"
 #include "shell/windows/ExportBidForm.h"
 #include "shell/LoginForm.h"
@@ -37,6 +39,7 @@ int ClientStartup::run()
     dataModule_ = std::make_unique<TDM>();
     DM = dataModule_.get();
     platform::guarded([&] { dataModule_->DataModuleCreate(); });
+    if (!startupLogLine.empty()) dataModule_->WriteLog(startupLogLine);
 
     auto login = std::make_unique<TLoginForm>();
     platform::guarded([&] { exportBidForm_ = std::make_unique<TExportBidForm>(); });
@@ -69,7 +72,9 @@ int RunClient(int argc, char** argv)
         std::cout << platform::ClientVersionNumber << std::endl;
         return 0;
     }
+    const bool sandboxOff = platform::turnBrowserSandboxOffForRoot();
     platform::GuardedApplication application(argc, argv);
+    platform::installQtTranslations();
     if (hold.state == updater::ClientFolderHold::State::Busy) {
         platform::showMessage(MsgUpdaterRunning);
         return 1;
@@ -83,5 +88,6 @@ int RunClient(int argc, char** argv)
     // A server that is slow to answer leaves the windows painted, with the busy cursor.
     platform::installSoapCallRunner();
     ClientStartup startup;
+    if (sandboxOff) startup.startupLogLine = platform::kBrowserSandboxOffLogText;
     return startup.run();
 }

@@ -3,6 +3,7 @@
 // window, modal login, and the main window only after a successful login.
 #include <functional>
 #include <memory>
+#include <string>
 
 class TDM;
 class TLoginForm;
@@ -24,6 +25,9 @@ public:
     std::function<void(TLoginForm&)> beforeLogin;
     // For tests: called with the main window just before the message loop runs.
     std::function<void(TMainFrm&)> beforeMessageLoop;
+
+    // Written to the log once the data module exists (the browser's sandbox was turned off).
+    std::string startupLogLine;
 
     bool mainWindowCreated() const { return mainWindowCreated_; }
     bool dataModuleAlive() const { return dataModule_ != nullptr; }

@@ -87,6 +87,11 @@ bool sealOpenDocument(SoftViewer& v, const std::optional<Token>& token)
         platform::showMessage("未检测到证书，请插入证书后重试！");
         return false;
     }
+    // A second stamp of the same holder is rarely meant: the first one may just not have been seen.
+    if (hasSealBy(v.bytes(), token->signCert().get()) &&
+        platform::messageBox("本文档已加盖“" + token->info().holder + "”的签章，是否再次盖章？", "签章提示",
+                             platform::Buttons::YesNo, platform::Icon::Question) != platform::Reply::Yes)
+        return false;
     const auto pin = askPin(token->info().holder);
     if (!pin || pin->empty()) {
         platform::showMessage("未输入证书PIN码，签章已取消！");

@@ -321,6 +321,21 @@ SignatureCheck verifyDetached(std::string_view der, std::string_view data, X509*
     return result;
 }
 
+bool signedByCertificate(std::string_view der, X509* cert)
+{
+    auto derBio = memBio(der);
+    Cms cms(d2i_CMS_bio(derBio.get(), nullptr));
+    if (!cms || !cert) {
+        ERR_clear_error();
+        return false;
+    }
+    STACK_OF(CMS_SignerInfo)* infos = CMS_get0_SignerInfos(cms.get());
+    for (int i = 0; i < sk_CMS_SignerInfo_num(infos); ++i)
+        if (CMS_SignerInfo_cert_cmp(sk_CMS_SignerInfo_value(infos, i), cert) == 0) return true;
+    ERR_clear_error();
+    return false;
+}
+
 std::string sha256Hex(std::string_view data)
 {
     unsigned char md[EVP_MAX_MD_SIZE];

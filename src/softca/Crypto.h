@@ -69,6 +69,9 @@ struct SignatureCheck {
 };
 SignatureCheck verifyDetached(std::string_view der, std::string_view data, X509* ca);
 
+// Whether a signer of the CMS signature (DER) is the certificate; no verification.
+bool signedByCertificate(std::string_view der, X509* cert);
+
 std::string sha256Hex(std::string_view data);
 std::string randomHex(size_t bytes);
 

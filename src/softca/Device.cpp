@@ -180,4 +180,11 @@ std::vector<SealCheck> verifyPdf(const std::string& pdf, X509* ca)
     return out;
 }
 
+bool hasSealBy(const std::string& pdf, X509* signCert)
+{
+    for (const auto& field : pdf::listSignatures(pdf))
+        if (signedByCertificate(field.contents, signCert)) return true;
+    return false;
+}
+
 }  // namespace softca

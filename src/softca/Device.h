@@ -53,4 +53,7 @@ struct SealCheck {
 };
 std::vector<SealCheck> verifyPdf(const std::string& pdf, X509* ca);
 
+// Whether a seal of the document was made with the certificate's key.
+bool hasSealBy(const std::string& pdf, X509* signCert);
+
 }  // namespace softca

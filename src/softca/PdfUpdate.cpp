@@ -461,7 +461,7 @@ std::string appendSignature(const std::string& pdf, const SignRequest& r)
     const UserRect at = fromShown(box, r.x, r.y, r.width, r.height);
     const std::string rect = "[" + num(at.x0) + " " + num(at.y0) + " " + num(at.x1) + " " + num(at.y1) + "]";
     u.put(fieldNumber, 0,
-          "<< /Type /Annot /Subtype /Widget /FT /Sig /F 132 /T " + QPDFObjectHandle::newString(fieldName).unparse() +
+          std::string("<< ") + kSealWidgetHead + "/F 132 /T " + QPDFObjectHandle::newString(fieldName).unparse() +
               " /V " + ref(sigNumber) + " /P " + ref(pageObj) + " /Rect " + rect + " /AP << /N " + ref(apNumber) +
               " >> >>");
     const std::string apContent = "q " + num(r.width) + " 0 0 " + num(r.height) + " 0 0 cm /Im0 Do Q";
@@ -599,6 +599,23 @@ std::string removeLastSignature(const std::string& pdf)
     if (countSignaturesInMemory(older) != before - 1)
         throw std::runtime_error("only the newest signature can be removed");
     return older;
+}
+
+int showStampsAsAnnotations(char* pdf, size_t size)
+{
+    const std::string_view widget = kSealWidgetHead;
+    static const std::string stamp = [] {
+        std::string t = kSealWidgetHead;
+        t.replace(t.find("/Widget"), 7, "/Stamp ");
+        return t;
+    }();
+    const std::string_view bytes(pdf, size);
+    int shown = 0;
+    for (size_t at = bytes.find(widget); at != std::string_view::npos; at = bytes.find(widget, at + widget.size())) {
+        stamp.copy(pdf + at, stamp.size());
+        ++shown;
+    }
+    return shown;
 }
 
 int countSignaturesInMemory(const std::string& pdf)

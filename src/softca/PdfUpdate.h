@@ -74,6 +74,13 @@ struct SignatureField {
 };
 std::vector<SignatureField> listSignatures(const std::string& pdf);
 
+// How the device's signature widgets begin, as sealing writes them.
+inline constexpr const char* kSealWidgetHead = "/Type /Annot /Subtype /Widget /FT /Sig ";
+// Turns the document into the one the viewer draws: the device's signature widgets become stamp
+// annotations, whose appearances a renderer without form support draws too. In place and of
+// the same length, so the cross-reference offsets hold; gives the number of widgets turned.
+int showStampsAsAnnotations(char* pdf, size_t size);
+
 // Signature fields of a file; reads only the trailer, cross-reference data and the form fields.
 int countSignatures(const std::filesystem::path& path);
 int countSignaturesInMemory(const std::string& pdf);

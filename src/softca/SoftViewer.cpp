@@ -2,13 +2,13 @@
 
 #include "platform/atomic_file.h"
 #include "platform/text_file.h"
+#include "softca/PageView.h"
+#include "softca/PdfUpdate.h"
 
 #include <QAction>
 #include <QBuffer>
 #include <QFile>
 #include <QPdfDocument>
-#include <QPdfPageNavigator>
-#include <QPdfView>
 #include <QScrollBar>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -41,12 +41,10 @@ SoftViewer::SoftViewer(QWidget* parent) : QWidget(parent)
     layout->setSpacing(0);
     tools_ = new QToolBar(this);
     tools_->setObjectName("tools");
-    view_ = new QPdfView(this);
+    view_ = new PageView(this);
     view_->setObjectName("view");
     document_ = new QPdfDocument(this);
     view_->setDocument(document_);
-    view_->setPageMode(QPdfView::PageMode::SinglePage);
-    view_->setZoomMode(QPdfView::ZoomMode::FitToWidth);
     layout->addWidget(tools_);
     layout->addWidget(view_, 1);
 
@@ -56,8 +54,8 @@ SoftViewer::SoftViewer(QWidget* parent) : QWidget(parent)
     addItem("下一页", [this] {
         if (currentPage() + 1 < pageCount()) goTo(currentPage() + 1, 0);
     });
-    addItem("适合宽度", [this] { view_->setZoomMode(QPdfView::ZoomMode::FitToWidth); });
-    addItem("适合页面", [this] { view_->setZoomMode(QPdfView::ZoomMode::FitInView); });
+    addItem("适合宽度", [this] { view_->setZoom(PageView::Zoom::FitToWidth); });
+    addItem("适合页面", [this] { view_->setZoom(PageView::Zoom::FitInView); });
 }
 
 SoftViewer::~SoftViewer()
@@ -126,22 +124,34 @@ const std::string& SoftViewer::bytes() const
 
 void SoftViewer::loadFile(int keepPage)
 {
+    // A sealed file is drawn from its bytes, with its stamps shown.
+    bool sealed = false;
+    try {
+        sealed = pdf::countSignatures(path_) > 0;
+    } catch (const std::exception&) {
+    }
+    if (sealed) {
+        load(keepPage);
+        return;
+    }
     auto file = std::make_unique<QFile>(QString::fromStdString(path_));
     if (!file->open(QIODevice::ReadOnly)) throw std::runtime_error("cannot read " + path_);
-    show(*file, keepPage);
+    display(*file, keepPage);
     device_ = std::move(file);
 }
 
 void SoftViewer::load(int keepPage)
 {
+    QByteArray shown(bytes().data(), static_cast<qsizetype>(bytes().size()));
+    pdf::showStampsAsAnnotations(shown.data(), static_cast<size_t>(shown.size()));
     auto buffer = std::make_unique<QBuffer>();
-    buffer->setData(QByteArray(bytes_.data(), static_cast<qsizetype>(bytes_.size())));
+    buffer->setData(shown);
     buffer->open(QIODevice::ReadOnly);
-    show(*buffer, keepPage);
+    display(*buffer, keepPage);
     device_ = std::move(buffer);
 }
 
-void SoftViewer::show(QIODevice& device, int keepPage)
+void SoftViewer::display(QIODevice& device, int keepPage)
 {
     document_->close();
     document_->load(&device);
@@ -157,7 +167,7 @@ int SoftViewer::pageCount() const { return document_->pageCount(); }
 int SoftViewer::currentPage() const
 {
     if (pageCount() <= 0) return 0;
-    return std::max(0, view_->pageNavigator()->currentPage());
+    return std::max(0, view_->page());
 }
 
 double SoftViewer::pageHeight(int page) const
@@ -178,7 +188,7 @@ void SoftViewer::goTo(int page, double offsetPoints)
 {
     if (pageCount() <= 0) return;
     page = std::clamp(page, 0, pageCount() - 1);
-    view_->pageNavigator()->jump(page, QPointF(0, offsetPoints), 0);
+    view_->setPage(page);
     QScrollBar* bar = view_->verticalScrollBar();
     const double total = static_cast<double>(bar->maximum()) + bar->pageStep();
     if (bar->maximum() > 0) bar->setValue(static_cast<int>(std::lround(offsetPoints / pageHeight(page) * total)));

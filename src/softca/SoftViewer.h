@@ -1,6 +1,7 @@
 #pragma once
-// The device's PDF viewer: a tool bar over a Qt PDF view that fills its host. The document
-// is held in memory; changes (seals, watermarks) replace the bytes and reload the view.
+// The device's PDF viewer: a tool bar over a page view that fills its host and draws the seals'
+// stamps. The document is held in memory; changes (seals, watermarks) replace the bytes and
+// reload the view.
 #include <QWidget>
 
 #include <functional>
@@ -11,10 +12,11 @@
 class QAction;
 class QBuffer;
 class QPdfDocument;
-class QPdfView;
 class QToolBar;
 
 namespace softca {
+
+class PageView;
 
 class SoftViewer : public QWidget {
     Q_OBJECT
@@ -60,16 +62,16 @@ public:
     QAction* button(int number) const;
     QAction* item(const std::string& caption) const;
 
-    QPdfView* view() const { return view_; }
+    PageView* view() const { return view_; }
 
 private:
     // Shows the file itself (read on demand) or, once changed, the bytes in memory.
     void loadFile(int keepPage);
     void load(int keepPage);
-    void show(QIODevice& device, int keepPage);
+    void display(QIODevice& device, int keepPage);
 
     QToolBar* tools_ = nullptr;
-    QPdfView* view_ = nullptr;
+    PageView* view_ = nullptr;
     QPdfDocument* document_ = nullptr;
     std::unique_ptr<QIODevice> device_;
     std::string path_;

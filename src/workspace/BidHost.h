@@ -26,6 +26,8 @@ public:
     virtual bool savePrice() = 0;
     // The step now running, for the window to show.
     virtual void stepStarted(const std::string& /*what*/) {}
+    // The run stops at the top node of this request id: its document carries no seal.
+    virtual void unsealedDocument(const std::string& /*requestId*/) {}
     // The run succeeded: the window takes the encrypted state (tree tag 3 saved, encrypted
     // picture, price commands and document list disabled).
     virtual void encrypted() = 0;

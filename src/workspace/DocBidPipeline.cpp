@@ -139,6 +139,7 @@ void DocRun::copyDocuments()
                 host_.message(node.caption + "-标书文件未盖章！");
                 frames_.hrpt->CloseDocument();
                 frames_.hrpt->SetFileName("");
+                host_.unsealedDocument(node.requestId);
                 stopRun();
             }
         }

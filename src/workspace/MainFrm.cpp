@@ -18,6 +18,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
+#include <QScreen>
 #include <QShowEvent>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -75,6 +76,9 @@ TMainFrm::TMainFrm(QWidget* parent) : QMainWindow(parent)
     connectHandlers();
     buildSaasControls();
     buildMarkControls();
+    // Maximised; without a window manager nobody honours that state, so the work area is the
+    // window's own size too.
+    if (QScreen* shown = screen()) setGeometry(shown->availableGeometry());
     setWindowState(Qt::WindowMaximized);
     platform::guarded([this] { FormCreate(); });
 }
@@ -104,10 +108,15 @@ void TMainFrm::buildLayout()
     layout->setContentsMargins(0, 0, 0, 0);
     Panel27 = named(new QLabel(QStringLiteral("项目主页")), "Panel27");
     Panel27->setAlignment(Qt::AlignCenter);
-    // The encrypted sign beside the step, seen in both modes and on every page of a project.
+    // The encrypted sign beside the step, seen in both modes and on every page of a project:
+    // the red sign the messages tell the supplier to right-click.
     auto* stepRow = new QHBoxLayout;
+    stepRow->setContentsMargins(8, 4, 8, 4);
     stepRow->addWidget(Panel27, 1);
     imgEncrypt = named(new QLabel(QStringLiteral("已加密")), "imgEncrypt");
+    imgEncrypt->setStyleSheet(QStringLiteral("QLabel#imgEncrypt { color: white; background-color: #d0021b; "
+                                             "border-radius: 4px; padding: 3px 12px; font-weight: bold; }"));
+    imgEncrypt->setToolTip(QStringLiteral("右击撤销加密"));
     imgEncrypt->setVisible(false);
     stepRow->addWidget(imgEncrypt);
     layout->addLayout(stepRow);
@@ -207,6 +216,10 @@ QWidget* TMainFrm::buildWorkPage()
     auto* v5 = panel("v5");
     auto* v5Layout = new QVBoxLayout(v5);
     ListView1 = reportView("ListView1", {QStringLiteral("投标文件")});
+    // Hidden for the price node, the list keeps its room: the tree stays under the mouse.
+    QSizePolicy keepsRoom = ListView1->sizePolicy();
+    keepsRoom.setRetainSizeWhenHidden(true);
+    ListView1->setSizePolicy(keepsRoom);
     tv = new TRequestTreeView("tv");
     WebBrowser1 = browserView("WebBrowser1", v5);
     TreeView1 = new TRequestTreeView("TreeView1");

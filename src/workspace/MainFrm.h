@@ -448,6 +448,11 @@ private:
     void writeFileList();
     void importDocument();
     void assignDocument(QTreeWidgetItem* entry);
+    // Asks (是/否) before the document of a part with marks is replaced; true to go on.
+    bool confirmDocumentReplaced(const TreeNode& part, bool marksCleared);
+    // After a document-mode run: the selected node's document again in the viewer, or the
+    // node the run refused for want of a seal, selected and shown.
+    void showDocumentAfterRun(const std::string& unsealedRequestId);
     QTreeWidgetItem* tvShown_ = nullptr;  // the item tvChange last showed on a selection
     // --- end of document view, marks and imported documents ------------------------------
 };

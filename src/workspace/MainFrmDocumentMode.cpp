@@ -134,7 +134,8 @@ void TMainFrm::btnBidMngClick()
         item->setData(0, Qt::UserRole + 2, QString::fromStdString(e.filemd5));
     }
 
-    ListView1->setVisible(false);
+    // The list stays where it is while the project is open, ready for the first import.
+    ListView1->setVisible(true);
     tv->Nodes.Tag = 1;
     NoEvaluationFlag.clear();
     if (std::filesystem::exists(ProjectFile(".tree"), ec)) {
@@ -161,6 +162,7 @@ void TMainFrm::btnBidMngClick()
         LoadEvaluationTree();
     }
 
+    ListView1->setEnabled(!IsBidEncrypted());
     showPage(1);
     EnteredPage = 1;
     movePanel(PnlOCX, Panel4);

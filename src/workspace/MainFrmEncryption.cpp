@@ -25,6 +25,7 @@
 #include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTreeWidget>
 
 namespace fs = std::filesystem;
 
@@ -65,12 +66,15 @@ public:
         w_.statusBar()->showMessage(QString::fromStdString(what));
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     }
+    void unsealedDocument(const std::string& requestId) override { unsealedRequestId = requestId; }
     void encrypted() override
     {
         w_.SetBidEncrypted(true);
         w_.Pricesave->setEnabled(false);
         w_.PriceSeal->setEnabled(false);
     }
+
+    std::string unsealedRequestId;
 
 private:
     TMainFrm& w_;
@@ -174,7 +178,7 @@ void takeWindowState(Input& in, const TMainFrm& w, const TRequestTreeView& tree)
 // Runs a pipeline with the window as its host and the commands blocked; a successful run's
 // digests stay in the window.
 template <class Run>
-bidfiles::BidResult runPipeline(TMainFrm& w, Run&& run)
+bidfiles::BidResult runPipeline(TMainFrm& w, Run&& run, std::string* unsealedRequestId = nullptr)
 {
     WindowBidHost host(w);
     bidfiles::BidResult result;
@@ -186,6 +190,7 @@ bidfiles::BidResult runPipeline(TMainFrm& w, Run&& run)
         w.BidFileHash = result.bidFileHash;
         w.BackupBidHash = result.backupBidHash;
     }
+    if (unsealedRequestId) *unsealedRequestId = host.unsealedRequestId;
     return result;
 }
 
@@ -228,11 +233,32 @@ void TMainFrm::EncryptBid()
 {
     const bidfiles::DocBidInput in = docBidInput();
     bidfiles::BidFrames frames{BJCAFrm.data(), HRPTFrm.data(), KTCAFrm.data(), FJCAFrm.data()};
-    const bidfiles::BidResult result =
-        runPipeline(*this, [&](bidfiles::BidHost& host) { return bidfiles::EncryptBid(in, host, frames); });
+    std::string unsealed;
+    const bidfiles::BidResult result = runPipeline(
+        *this, [&](bidfiles::BidHost& host) { return bidfiles::EncryptBid(in, host, frames); }, &unsealed);
+    showDocumentAfterRun(unsealed);
     if (!result.success) return;
     ListView1->setEnabled(false);
     colourButton(RightButton1);
+}
+
+void TMainFrm::showDocumentAfterRun(const std::string& unsealedRequestId)
+{
+    // The seal tests of the run open and close every document in the viewer.
+    TSealFrame* frame = CurrentSealFrame();
+    if (!frame) return;
+    CloseSealDocument(frame);
+    TreeNode* refused = nullptr;
+    if (!unsealedRequestId.empty())
+        for (const auto& top : tv->Nodes.topNodes())
+            if (top->data.requestId == unsealedRequestId) refused = top.get();
+    if (refused) {
+        QTreeWidgetItem* item = tv->ItemOf(refused);
+        tvShown_ = item;  // shown below, not by the selection's signals
+        tv->setCurrentItem(item);
+    }
+    const TreeNode* selected = tv->SelectedNode();
+    if (selected && selected->selectedIndex != 4 && selected->selectedIndex != 5) tvChange();
 }
 
 void TMainFrm::EncryptSaasBid()
@@ -278,6 +304,11 @@ void TMainFrm::N2Click()
         return;
     }
     SetBidEncrypted(false);
+    // What the encryption locked for the node shown comes back now, not at the next choice.
+    if (DM->RequestMethod != "1" && tv->SelectedNode()) {
+        CloseSealDocument(CurrentSealFrame());
+        tvChange();
+    }
     JMNEW->setVisible(true);
     JMPath->setVisible(false);
     CXJMNEW->setVisible(false);

@@ -11,6 +11,8 @@
 
 #include <QTreeWidget>
 
+#include <algorithm>
+
 namespace fs = std::filesystem;
 
 std::vector<FileListEntry> TMainFrm::fileListEntries() const
@@ -90,6 +92,19 @@ void TMainFrm::importDocument()
     writeFileList();
 }
 
+bool TMainFrm::confirmDocumentReplaced(const TreeNode& part, bool marksCleared)
+{
+    const auto& children = part.children();
+    const bool marked = std::any_of(children.begin(), children.end(),
+                                    [](const auto& child) { return !child->data.bookMark.empty(); });
+    if (part.data.bookMark.empty() || !marked) return true;
+    const std::string consequence = marksCleared ? "更换后该部分的全部标记将被清除。"
+                                                 : "更换后原有标记将保留，但不再对应新文件中的位置。";
+    return platform::messageBox("“" + part.caption + "”已对应文件并已标记评审点，" + consequence + "是否更换文件？",
+                                "更换提示", platform::Buttons::YesNo,
+                                platform::Icon::Question) == platform::Reply::Yes;
+}
+
 void TMainFrm::assignDocument(QTreeWidgetItem* entry)
 {
     TreeNode* n = tv->SelectedNode();
@@ -99,10 +114,11 @@ void TMainFrm::assignDocument(QTreeWidgetItem* entry)
         platform::showMessage("该部分已经对应了此文件！");
         return;
     }
+    TreeNode* part = n->parent() ? n->parent() : n;
+    if (!confirmDocumentReplaced(*part, part == n)) return;
     const std::string path = (DM->ProjectFolder / fs::u8path(storedName)).string();
     openSealDocument(path);
     auto sealed = [this] { return CaType == "HRPT" && HRPTFrm && HRPTFrm->DocumentHasSignatures(); };
-    TreeNode* part = n->parent() ? n->parent() : n;
     part->setImage(3);
     part->data.bookMark = path;
     tv->Refresh(part);

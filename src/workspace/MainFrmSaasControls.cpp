@@ -10,6 +10,7 @@
 #include <QBoxLayout>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -220,6 +221,11 @@ bool TMainFrm::addWatermarkOrFail()
 
 std::string TMainFrm::chooseFile(QFileDialog* dialog)
 {
+    // Shown again, a dialog starts in the folder of the file chosen last, with no name filled in:
+    // that name may be another mode's document.
+    const QStringList last = dialog->selectedFiles();
+    if (!last.isEmpty() && QFileInfo(last.front()).isFile()) dialog->setDirectory(QFileInfo(last.front()).absolutePath());
+    if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) name->clear();
     if (FileChooser) return FileChooser(dialog);
     if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty()) return {};
     return dialog->selectedFiles().front().toStdString();

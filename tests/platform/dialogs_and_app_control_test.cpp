@@ -8,6 +8,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QFontMetrics>
 #include <QMessageBox>
 #include <QTimer>
 #include <gtest/gtest-spi.h>
@@ -102,6 +103,27 @@ TEST(Dialogs, ButtonsCarryTheChineseLabelsTheTextsName)
         EXPECT_EQ(buttonLabelsOfABox(c.buttons, c.press, reply), expected);
         EXPECT_EQ(reply, c.reply) << c.press;
     }
+}
+
+TEST(Dialogs, ASmallBoxIsWideEnoughForItsCaption)
+{
+    const std::string caption = "东海市政府采购电子交易平台投标客户端";
+    int boxWidth = 0, captionWidth = 0;
+    QTimer::singleShot(0, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            if (!box || !box->isVisible()) continue;
+            boxWidth = box->frameGeometry().width();
+            QFont bold = box->font();
+            bold.setBold(true);
+            captionWidth = QFontMetrics(bold).horizontalAdvance(box->windowTitle());
+            box->accept();
+        }
+    });
+    messageBox("已保存", caption, Buttons::Ok);
+    ASSERT_GT(captionWidth, 0) << "the box was not shown";
+    // The title bar holds an icon and three buttons beside the caption.
+    EXPECT_GE(boxWidth, captionWidth + 120);
 }
 
 TEST(Guard, AnEscapingErrorIsShownAndSwallowed)

@@ -29,6 +29,8 @@ using testsupport::writeFile;
 
 namespace {
 
+const char* const secondSealQuestion = "本文档已加盖“测试供应商有限公司”的签章，是否再次盖章？";
+
 class OnSoftca : public ::testing::Test {
 protected:
     void SetUp() override
@@ -105,6 +107,7 @@ TEST_F(OnSoftca, HrptSealByButtonThenRemove)
     EXPECT_EQ(run("qpdf --check " + quote(path)).status, 0);
 
     f->GoToPosition("3");
+    dialogs->expect(secondSealQuestion, platform::Reply::Yes).withCaption("签章提示");
     seal->trigger();
     EXPECT_EQ(pdfsigVerdicts(path), std::vector<bool>({true, true}));
     EXPECT_GT(redPixels(renderPage(path, 3, 36), 0.5, 0.7, 1, 1), 100) << "second stamp on page 3";
@@ -121,6 +124,38 @@ TEST_F(OnSoftca, HrptSealByButtonThenRemove)
     f->SetToolsState(0);
     EXPECT_FALSE(seal->isEnabled());
     EXPECT_FALSE(remove->isEnabled());
+}
+
+// The holder is asked before a second seal of the same key, and a No leaves the document alone.
+TEST_F(OnSoftca, ASecondSealOfTheSameHolderIsAskedFor)
+{
+    std::unique_ptr<THRPTFrm> f(CreateHRPTFrm(&panel));
+    int signedEvents = 0;
+    f->SetSignatureMarks({[&] { return ++signedEvents, false; }, nullptr, nullptr, nullptr});
+    const std::filesystem::path path = dir / "bid.pdf";
+    f->OpenDocument(path.string());
+    action(f.get(), "10")->trigger();
+    ASSERT_EQ(signedEvents, 1);
+    const std::string once = readFile(path);
+
+    pin.reset();  // a No must not even ask for the PIN
+    dialogs->expect(secondSealQuestion, platform::Reply::No);
+    action(f.get(), "10")->trigger();
+    EXPECT_EQ(readFile(path), once);
+    EXPECT_EQ(signedEvents, 1);
+    EXPECT_TRUE(f->DocumentHasSignatures());
+}
+
+// A document sealed by another holder is sealed without a question.
+TEST_F(OnSoftca, ASealOfAnotherHolderAsksNothing)
+{
+    const softca::Token other(makeToken(dir / "other", "HRPT", "2468", "另一家供应商有限公司"));
+    writeFile(dir / "bid.pdf", softca::sealPdf(makePdf(3), other, "2468", 0));
+    std::unique_ptr<THRPTFrm> f(CreateHRPTFrm(&panel));
+    f->OpenDocument((dir / "bid.pdf").string());
+    action(f.get(), "10")->trigger();
+    EXPECT_EQ(softca::pdf::countSignatures(dir / "bid.pdf"), 2);
+    EXPECT_EQ(pdfsigVerdicts(dir / "bid.pdf"), std::vector<bool>({true, true}));
 }
 
 TEST_F(OnSoftca, HrptSealRefusedWithoutPin)

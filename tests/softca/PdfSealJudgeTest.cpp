@@ -168,3 +168,23 @@ TEST(SealPdf, CountOfUnsignedAndOfFormWithOtherFields)
     writeFile(dir / "plain.pdf", makePdf(2));
     EXPECT_EQ(softca::pdf::countSignatures(dir / "plain.pdf"), 0);
 }
+
+// The copy the viewer draws: every seal's widget turned into a stamp annotation, of the same
+// length, still a whole document that shows the stamp.
+TEST(SealPdf, TheViewersCopyShowsTheStampsAndStaysWhole)
+{
+    TempDir dir;
+    const softca::Token token(makeToken(dir.path(), "HRPT", "1234"));
+    std::string sealed = softca::sealPdf(softca::sealPdf(makePdf(2), token, "1234", 0), token, "1234", 1);
+    const size_t size = sealed.size();
+    EXPECT_EQ(softca::pdf::showStampsAsAnnotations(sealed.data(), sealed.size()), 2);
+    EXPECT_EQ(sealed.size(), size);
+    EXPECT_EQ(sealed.find("/Subtype /Widget"), std::string::npos);
+    writeFile(dir / "shown.pdf", sealed);
+    expectQpdfCheck(dir / "shown.pdf");
+    EXPECT_GT(redPixels(renderPage(dir / "shown.pdf", 2, 36), 0.5, 0.7, 1.0, 1.0), 100);
+
+    std::string plain = makePdf(1);
+    EXPECT_EQ(softca::pdf::showStampsAsAnnotations(plain.data(), plain.size()), 0);
+    EXPECT_EQ(plain, makePdf(1));
+}

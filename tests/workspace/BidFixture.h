@@ -47,9 +47,10 @@ public:
     {
         if (onStep) onStep(what);
     }
+    void unsealedDocument(const std::string& requestId) override { unsealed.push_back(requestId); }
 
     std::function<void(const std::string&)> onStep;
-    std::vector<std::string> messages, questions;
+    std::vector<std::string> messages, questions, unsealed;
     bool answerOk = true;
     fs::path exportFolder;
     int encryptedCalls = 0;

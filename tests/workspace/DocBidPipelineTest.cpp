@@ -158,6 +158,7 @@ TEST_F(DocBid, OnePartAndAFailedRunKeepsThePreviousExport)
     writeFile(in.tree[0].bookMark, softcatest::makePdf(2));
     EXPECT_FALSE(EncryptBid(in, host, frames).success);
     EXPECT_EQ(host.messages, std::vector<std::string>({"技术部分-标书文件未盖章！"}));
+    EXPECT_EQ(host.unsealed, std::vector<std::string>({in.tree[0].requestId}));
     EXPECT_EQ(CountFiles(exportDir), before);
 }
 

@@ -8,6 +8,8 @@
 #include "platform/browser.h"
 #include "platform/codec.h"
 #include "seal/HRPTFrm.h"
+#include "softca/Device.h"
+#include "softca/PdfUpdate.h"
 #include "workspace/BidFolders.h"
 #include "workspace/TreeFiles.h"
 
@@ -134,6 +136,40 @@ protected:
         const platform::ScriptResult r = frm->WebBrowser2->runScriptAndWait(text, 10s);
         EXPECT_TRUE(r.ok()) << text;
         return r.text;
+    }
+
+    // Everything answered without the price page: a document for each part (sealed, but for
+    // the first unless sealFirst), every requirement marked, the offer saved and its itemised
+    // PDF sealed. Gives the parts.
+    std::vector<TreeNode*> answerEverything(bool sealFirst)
+    {
+        const softca::Token token(tokenDir);
+        std::vector<TreeNode*> parts;
+        for (const auto& top : frm->tv->Nodes.topNodes()) {
+            if (top->selectedIndex == 4) {
+                top->data.bookMark = frm->ProjectFile(".price").string();
+                continue;
+            }
+            const fs::path doc = dm->ProjectFolder / ("第" + std::to_string(parts.size() + 1) + "册.pdf");
+            const std::string pdf = softcatest::makePdf(2);
+            const bool sealed = sealFirst || !parts.empty();
+            writeFile(doc, sealed ? softca::sealPdf(pdf, token, "1357", 0) : pdf);
+            top->data.bookMark = doc.string();
+            top->setImage(sealed ? 7 : 3);
+            for (const auto& c : top->children()) {
+                c->data.bookMark = "1*2*";
+                c->setImage(1);
+            }
+            parts.push_back(top.get());
+        }
+        EXPECT_GE(parts.size(), 2u);
+        TreeNode* offer = frm->AddRequestNode("101", "投标分项报价表盖章", nullptr, "投标分项报价表盖章", "0");
+        offer->data.bookMark = (dm->ProjectFolder / "price_fxbjb.pdf").string();
+        writeFile(offer->data.bookMark, softca::sealPdf(softcatest::makePdf(1), token, "1357", 0));
+        frm->tv->Rebuild();
+        writeFile(frm->ProjectFile(".price"), R"({"SupplierBidForBO":{"OfferBOLength":"1","Package":{"priceMode":"0"},)"
+                                              R"("OfferBO":[{"num":"1","price":"9.00","total":"9.00"}]}})");
+        return parts;
     }
 
     fs::path tokenDir;
@@ -386,6 +422,75 @@ TEST_F(DocumentBidWindow, TheEncryptionCommandMakesABidFileTheOutsideToolsOpen)
         }
     }
     EXPECT_GE(bids, 1u);
+}
+
+// The run refuses a part whose document carries no seal: that part is selected and its document
+// is in the viewer again, ready for the seal.
+TEST_F(DocumentBidWindow, ARefusedUnsealedDocumentIsShownReadyForItsSeal)
+{
+    TMainFrm& f = openDemoProject();
+    const std::vector<TreeNode*> parts = answerEverything(false);
+    select(parts[1]);
+    ASSERT_EQ(f.HRPTFrm->GetFileName(), parts[1]->data.bookMark);
+
+    dialogs->expect(kConfirm, platform::Reply::Ok);
+    dialogs->expect(parts[0]->caption + "-标书文件未盖章！");
+    f.RightButton1->click();
+    ASSERT_EQ(dialogs->pending(), 0u);
+    EXPECT_FALSE(f.IsBidEncrypted());
+    EXPECT_EQ(f.tv->SelectedNode(), parts[0]);
+    EXPECT_EQ(f.HRPTFrm->GetFileName(), parts[0]->data.bookMark);
+    ASSERT_TRUE(sealAction()->isEnabled());
+    sealAction()->trigger();
+    EXPECT_EQ(softca::pdf::countSignatures(parts[0]->data.bookMark), 1);
+    EXPECT_EQ(parts[0]->selectedIndex, 7);
+
+    // After a run the selected part shows its document again too.
+    select(parts[1]);
+    dialogs->expect(kConfirm, platform::Reply::Ok);
+    dialogs->expect(kSuccess);
+    f.RightButton1->click();
+    ASSERT_EQ(dialogs->pending(), 0u);
+    EXPECT_TRUE(f.IsBidEncrypted());
+    EXPECT_EQ(f.tv->SelectedNode(), parts[1]);
+    EXPECT_EQ(f.HRPTFrm->GetFileName(), parts[1]->data.bookMark);
+    EXPECT_TRUE(f.HRPTFrm->DocumentHasSignatures());
+}
+
+// The undo gives back at once what the encryption locked for the node shown: the document
+// list and the seal tools of a part, the offer commands of the price node.
+TEST_F(DocumentBidWindow, TheUndoUnlocksTheShownNodeAtOnce)
+{
+    TMainFrm& f = openDemoProject();
+    const std::vector<TreeNode*> parts = answerEverything(true);
+    f.PricePageLoaded = "1";
+    TreeNode* price = byId(f, "99");
+    ASSERT_NE(price, nullptr);
+    for (TreeNode* shown : {parts[0], price}) {
+        SCOPED_TRACE(shown->caption);
+        select(shown);
+        dialogs->expect(kConfirm, platform::Reply::Ok);
+        dialogs->expect(kSuccess);
+        f.RightButton1->click();
+        ASSERT_EQ(dialogs->pending(), 0u);
+        ASSERT_TRUE(f.IsBidEncrypted());
+        EXPECT_FALSE(f.ListView1->isEnabled());
+        EXPECT_FALSE(f.Pricesave->isEnabled());
+        EXPECT_FALSE(sealAction()->isEnabled());
+
+        f.N2->trigger();
+        ASSERT_FALSE(f.IsBidEncrypted());
+        EXPECT_EQ(f.tv->SelectedNode(), shown);
+        if (shown == price) {
+            EXPECT_TRUE(f.Pricesave->isEnabled());
+            EXPECT_TRUE(f.PriceSeal->isEnabled());
+        } else {
+            EXPECT_TRUE(f.ListView1->isEnabled());
+            EXPECT_TRUE(sealAction()->isEnabled());
+            EXPECT_FALSE(f.Pricesave->isEnabled());
+        }
+    }
+    EXPECT_EQ(dialogs->pending(), 0u);
 }
 
 TEST_F(DocumentBidWindow, TheCommandOffTheWorkingPageOrCancelledChangesNothing)

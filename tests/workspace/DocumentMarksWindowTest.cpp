@@ -29,6 +29,10 @@ const char* const demoGuide = "请先导入投标文件PDF，\r再逐项标记�
 const char* const demoKey = "U20240001-PKG-2024-0315-01";
 const char* const encryptedRefusal = "标书已经加密，要修改请先撤销加密！\r 撤销方法：在加密上按鼠标右键，点击”撤销加密“";
 const char* const removeQuestion = "请确定是否删除。选择“确定”则删除，选择“取消”则不删除！";
+const char* const replaceClearingMarks =
+    "“资格性审查”已对应文件并已标记评审点，更换后该部分的全部标记将被清除。是否更换文件？";
+const char* const replaceKeepingMarks =
+    "“资格性审查”已对应文件并已标记评审点，更换后原有标记将保留，但不再对应新文件中的位置。是否更换文件？";
 
 class DocumentMarksWindow : public wstest::MainFrmTest {
 protected:
@@ -352,9 +356,9 @@ TEST_F(DocumentMarksWindow, RemovalResetsEveryPartUsingTheFile)
 {
     TMainFrm& f = openDemo();
     twoDocumentsFirstOnFirstPart();
-    select("技术部分");
+    select("技术");
     assign(1);
-    select("商务部分");
+    select("商务");
     assign(2);
     select("营业执照");
     mark("1", "2");
@@ -375,7 +379,7 @@ TEST_F(DocumentMarksWindow, RemovalResetsEveryPartUsingTheFile)
     f.N3Click();
     ASSERT_EQ(f.ListView1->topLevelItemCount(), 2);
     EXPECT_EQ(f.ListView1->topLevelItem(1)->text(0).toStdString(), "B.pdf");
-    for (const char* partCaption : {"资格性审查", "技术部分"}) {
+    for (const char* partCaption : {"资格性审查", "技术"}) {
         TreeNode* part = node(partCaption);
         EXPECT_EQ(part->selectedIndex, 2) << partCaption;
         EXPECT_EQ(part->data.bookMark, "") << partCaption;
@@ -384,7 +388,7 @@ TEST_F(DocumentMarksWindow, RemovalResetsEveryPartUsingTheFile)
             EXPECT_EQ(child->data.bookMark, "") << child->caption;
         }
     }
-    EXPECT_EQ(node("商务部分")->selectedIndex, 3);
+    EXPECT_EQ(node("商务")->selectedIndex, 3);
     EXPECT_EQ(node("类似项目业绩")->data.bookMark, "1*1*");
     EXPECT_TRUE(fs::exists(dm->ProjectFolder / stored));  // the stored file stays
     const std::string judged = judgedFileList();
@@ -399,14 +403,46 @@ TEST_F(DocumentMarksWindow, AssignmentToAPartClearsItsMarksFromARequirementKeeps
     twoDocumentsFirstOnFirstPart();
     select("营业执照");
     mark("1", "2");
+    dialogs->expect(replaceKeepingMarks, platform::Reply::Yes).withCaption("更换提示");
     assign(2);  // from the requirement: the part's document changes, the marks stay
     EXPECT_EQ(node("资格性审查")->data.bookMark, (dm->ProjectFolder / storedName(2)).string());
     EXPECT_EQ(node("营业执照")->data.bookMark, "1*2*");
     EXPECT_EQ(f.HRPTFrm->GetFileName(), (dm->ProjectFolder / storedName(2)).string());
     select("资格性审查");
+    dialogs->expect(replaceClearingMarks, platform::Reply::Yes);
     assign(1);
     EXPECT_EQ(node("营业执照")->data.bookMark, "");
     EXPECT_EQ(node("营业执照")->selectedIndex, 0);
+    // Without marks nothing is asked.
+    assign(2);
+    EXPECT_EQ(node("资格性审查")->data.bookMark, (dm->ProjectFolder / storedName(2)).string());
+    EXPECT_EQ(dialogs->pending(), 0u);
+}
+
+// One click on the list would lose the marks: a No keeps the part, its marks, the tree file
+// and the viewer as they were.
+TEST_F(DocumentMarksWindow, ANoKeepsThePartsDocumentAndMarks)
+{
+    TMainFrm& f = openDemo();
+    twoDocumentsFirstOnFirstPart();
+    select("营业执照");
+    mark("1", "2");
+    const std::string first = (dm->ProjectFolder / storedName(1)).string();
+    const fs::path treeFile = data() / (std::string(demoKey) + ".tree");
+    const std::string treeBefore = readFile(treeFile);
+    for (const char* selected : {"资格性审查", "营业执照"}) {
+        SCOPED_TRACE(selected);
+        select(selected);
+        dialogs->expect(std::string(selected) == "资格性审查" ? replaceClearingMarks : replaceKeepingMarks,
+                        platform::Reply::No);
+        assign(2);
+        EXPECT_EQ(node("资格性审查")->data.bookMark, first);
+        EXPECT_EQ(node("资格性审查")->selectedIndex, 3);
+        EXPECT_EQ(node("营业执照")->data.bookMark, "1*2*");
+        EXPECT_EQ(node("营业执照")->selectedIndex, 1);
+        EXPECT_EQ(f.HRPTFrm->GetFileName(), first);
+        EXPECT_EQ(readFile(treeFile), treeBefore);
+    }
     EXPECT_EQ(dialogs->pending(), 0u);
 }
 
@@ -417,7 +453,7 @@ TEST_F(DocumentMarksWindow, ARequirementOfAPartWithoutDocumentAndThePriceNode)
     select("技术参数响应");
     EXPECT_FALSE(f.BitBtn3->isVisibleTo(&f));
     EXPECT_FALSE(f.lvPages->isVisibleTo(&f));
-    EXPECT_EQ(f.BitBtn2->text().toStdString(), "导入技术部分");
+    EXPECT_EQ(f.BitBtn2->text().toStdString(), "导入技术");
     EXPECT_EQ(f.HRPTFrm->GetFileName(), "");
     EXPECT_EQ(f.ListView1->currentItem(), f.ListView1->topLevelItem(0));
 
@@ -429,6 +465,26 @@ TEST_F(DocumentMarksWindow, ARequirementOfAPartWithoutDocumentAndThePriceNode)
     EXPECT_TRUE(f.PriceSeal->isEnabled());
     EXPECT_TRUE(f.ListView1->isHidden());
     EXPECT_EQ(node("报价部分")->data.bookMark, f.ProjectFile(".price").string());
+    EXPECT_EQ(dialogs->pending(), 0u);
+}
+
+// The tree stays under the supplier's mouse whatever node is shown, and the list of imported
+// documents is there from the opening on.
+TEST_F(DocumentMarksWindow, TheTreeKeepsItsPlaceWhileAProjectIsOpen)
+{
+    TMainFrm& f = openDemo();
+    f.PricePageLoaded = "1";
+    QApplication::processEvents();
+    EXPECT_TRUE(f.ListView1->isVisibleTo(&f));
+    auto place = [&] {
+        QApplication::processEvents();
+        return QRect(f.tv->mapTo(&f, QPoint(0, 0)), f.tv->size());
+    };
+    const QRect opened = place();
+    for (const char* caption : {"报价部分", "营业执照", "资格性审查", "报价部分", "技术参数响应"}) {
+        select(caption);
+        EXPECT_EQ(place(), opened) << caption;
+    }
     EXPECT_EQ(dialogs->pending(), 0u);
 }
 

@@ -35,7 +35,8 @@ TEST_F(MainFrmTest, OpeningTheDocumentModeBuildsTheTreeAndShowsTheGuide)
     EXPECT_EQ(f.tv->Nodes.Tag, 1);
     EXPECT_EQ(f.ListView1->topLevelItemCount(), 1);
     EXPECT_EQ(f.ListView1->topLevelItem(0)->text(0).toStdString(), ImportPlaceholder);
-    EXPECT_TRUE(f.ListView1->isHidden());
+    EXPECT_TRUE(f.ListView1->isVisibleTo(&f)) << "ready for the first import";
+    EXPECT_TRUE(f.ListView1->isEnabled());
     EXPECT_EQ(f.PricePageUrl, server->baseUrl() + "/quote/qryQuote/PKG-2024-0315-01/U20240001?port=" + f.LocalHttpPort);
     // The price page browser in its panel loads the page.
     EXPECT_EQ(f.findChild<QWidget*>("WebBrowser2"), f.WebBrowser2->widget());

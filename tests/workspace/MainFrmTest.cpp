@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QHeaderView>
+#include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QStackedWidget>
@@ -318,7 +319,7 @@ TEST_F(MainFrmTest, EvaluationTreeShownWithItsImagesAndKeptInItsFile)
     f.LoadEvaluationTree();
     EXPECT_EQ(f.BidforId, "BF-0315-01");
     ASSERT_EQ(f.tv->topLevelItemCount(), 5);
-    EXPECT_EQ(f.tv->topLevelItem(2)->text(0).toStdString(), "技术部分");
+    EXPECT_EQ(f.tv->topLevelItem(2)->text(0).toStdString(), "技术");
     EXPECT_EQ(f.tv->NodeOf(f.tv->topLevelItem(2))->data.requestId, "3");
     EXPECT_EQ(f.tv->topLevelItem(4)->data(0, TRequestTreeView::ImageRole).toInt(), 4);
     EXPECT_EQ(f.tv->topLevelItem(0)->child(0)->data(0, TRequestTreeView::ImageRole).toInt(), 0);
@@ -456,4 +457,29 @@ TEST_F(MainFrmTest, SettingsFileLines)
         EXPECT_EQ(dm->BidStorePath, std::filesystem::path("/a")) << c.content;
         EXPECT_EQ(dm->AutoDeleteOldBids, c.after) << c.content;
     }
+}
+
+// "右击红色已加密图标": the sign is red, carries its text and stands clear of the window's edge.
+TEST_F(MainFrmTest, TheEncryptedSignIsARedSignWithItsText)
+{
+    demo();
+    storeFolderSet();
+    TMainFrm& f = open();
+    f.imgEncrypt->setVisible(true);
+    QApplication::processEvents();
+    EXPECT_EQ(f.imgEncrypt->text().toStdString(), "已加密");
+    const QImage sign = f.imgEncrypt->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(sign.isNull());
+    int red = 0, light = 0;
+    for (int y = 0; y < sign.height(); ++y)
+        for (int x = 0; x < sign.width(); ++x) {
+            const QRgb c = sign.pixel(x, y);
+            red += qRed(c) > 150 && qGreen(c) < 80 && qBlue(c) < 80;
+            light += qRed(c) > 200 && qGreen(c) > 200 && qBlue(c) > 200;
+        }
+    EXPECT_GT(red, sign.width() * sign.height() / 2) << "a red sign";
+    EXPECT_GT(light, 10) << "with its text drawn on it";
+    const QRect at(f.imgEncrypt->mapTo(&f, QPoint(0, 0)), f.imgEncrypt->size());
+    EXPECT_GE(f.width() - at.right(), 6) << "clear of the window's edge";
+    EXPECT_GE(at.top(), f.centralWidget()->mapTo(&f, QPoint(0, 0)).y() + 2);
 }

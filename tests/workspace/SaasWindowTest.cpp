@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -48,6 +49,8 @@ using testsupport::TempDir;
 using testsupport::writeFile;
 
 namespace {
+
+const char* const secondSealQuestion = "本文档已加盖“测试供应商有限公司”的签章，是否再次盖章？";
 
 std::string md5sum(const fs::path& file)
 {
@@ -315,6 +318,29 @@ TEST_F(SaasWindow, OpeningAndUploadStep)
     EXPECT_EQ(kept.topNodes()[0]->children()[0]->data.bookMark, doc->data.bookMark);
 }
 
+// The file dialog shown again starts in the folder of the file chosen last (here a document of
+// the document mode), with no name filled in.
+TEST_F(SaasWindow, TheImportDialogStartsInTheLastFilesFolderWithoutItsName)
+{
+    openSaasProject();
+    writeFile(dir / "文档模式" / "资格.pdf", softcatest::makePdf(3));
+    writeFile(dir / "in" / "技术.pdf", softcatest::makePdf(2));
+    std::vector<std::pair<std::string, std::string>> shown;  // folder and name as the dialog shows them
+    w->FileChooser = [&](QFileDialog* dialog) {
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        shown.emplace_back(dialog->directory().absolutePath().toStdString(),
+                           name ? name->text().toStdString() : std::string("(no name field)"));
+        dialog->selectFile(QString::fromStdString(nextFile));  // what the supplier's choice leaves
+        return nextFile;
+    };
+    upload("T1001", dir / "文档模式" / "资格.pdf");
+    upload("T1002", dir / "in" / "技术.pdf");
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[1].first, (dir / "文档模式").string());
+    EXPECT_EQ(shown[1].second, "");
+    EXPECT_EQ(node(w->tvsaas, "T1002")->data.importedOriginalFileName, "技术.pdf");
+}
+
 TEST_F(SaasWindow, RespondStepVolumeListAndMarks)
 {
     openSaasProject();
@@ -425,6 +451,7 @@ TEST_F(SaasWindow, SealStepEventsAndTheBidFile)
     EXPECT_EQ(sealTreeImage("资格证明文件"), 13);
     EXPECT_TRUE(GzInfoLists(ReadGzInfo(w->ProjectFile(".gzinfo")), "T1001"));
     w->HRPTFrm.data()->GoToPosition("2");
+    dialogs->expect(secondSealQuestion, platform::Reply::Yes);
     sealAction()->trigger();
     unsealAction()->trigger();
     EXPECT_EQ(sealTreeImage("资格证明文件"), 12);  // one seal left, the item asks again at once
@@ -674,7 +701,7 @@ TEST_F(SaasWindow, DocumentModeSealEvents)
     const fs::path pdf = dir / "part.pdf";
     writeFile(pdf, softcatest::makePdf(2));
     TreeNode* part = w->AddRequestNode("1", "资格性审查", nullptr, "资格性审查部分", "0");
-    TreeNode* empty = w->AddRequestNode("2", "技术部分", nullptr, "技术部分部分", "0");
+    TreeNode* empty = w->AddRequestNode("2", "技术", nullptr, "技术部分", "0");
     TreeNode* req = w->AddRequestNode("R1", "营业执照", part, "", "0");
     TreeNode* other = w->AddRequestNode("R2", "技术参数响应", empty, "", "0");
     part->data.bookMark = pdf.string();
@@ -695,6 +722,7 @@ TEST_F(SaasWindow, DocumentModeSealEvents)
     w->tv->setCurrentItem(w->tv->ItemOf(req));
     sealAction()->trigger();
     w->HRPTFrm.data()->GoToPosition("2");
+    dialogs->expect(secondSealQuestion, platform::Reply::Yes);
     sealAction()->trigger();
     EXPECT_EQ(part->imageIndex, 7);
     EXPECT_EQ(empty->imageIndex, 3);

@@ -78,14 +78,14 @@ TEST_F(ServerTrees, EvaluationTreeFromTheDemoPackage)
                      {"符合性审查", "2", 2, 0},
                      {"投标报价", "R2001", 0, 1},
                      {"交货期", "R2002", 0, 1},
-                     {"技术部分", "3", 2, 0},
+                     {"技术", "3", 2, 0},
                      {"技术参数响应", "R3001", 0, 1},
                      {"售后服务方案", "R3002", 0, 1},
-                     {"商务部分", "4", 2, 0},
+                     {"商务", "4", 2, 0},
                      {"类似项目业绩", "R4001", 0, 1},
                      {"报价部分", "99", 4, 0}});
     const TreeNode& third = *tv.topNodes()[2];
-    EXPECT_EQ(third.data.requestTitle, "技术部分部分");
+    EXPECT_EQ(third.data.requestTitle, "技术部分");
     EXPECT_EQ(third.data.scoreRange, "0");
     const TRequest& req = third.children()[0]->data;
     EXPECT_EQ(req.scoreRange, "0-30");

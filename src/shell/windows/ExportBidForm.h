@@ -7,6 +7,9 @@ class TExportBidForm : public FolderChooserForm {
 public:
     explicit TExportBidForm(QWidget* parent = nullptr);
 
-    void Button1Click();  // "确定": the selected folder becomes the export folder
+    // Starts at the folder chosen last in this run, the home folder the first time.
+    void Button1Click();  // "确定": the selected folder becomes the export folder, when writable
     void Button2Click();  // "取消"
+
+    static void forgetLastFolderForTesting();
 };

@@ -40,16 +40,20 @@ void TSyssetForm::showEvent(QShowEvent* event)
 
 void TSyssetForm::FormShow()
 {
-    if (!std::filesystem::exists(pathConfigFile())) return;
-    const auto lines = platform::readLines(pathConfigFile());
-    ShellTreeView1->selectFolder(platform::lineAt(lines, 0));
     ShellTreeView1->setFocus();
+    if (!std::filesystem::exists(pathConfigFile())) {
+        startAt({});
+        return;
+    }
+    const auto lines = platform::readLines(pathConfigFile());
+    startAt(platform::lineAt(lines, 0));
     if (lines.size() > 1) CheckBox1->setChecked(lines[1] == "true");
 }
 
 void TSyssetForm::Button1Click()
 {
-    const std::filesystem::path folder = ShellTreeView1->selectedFolder();
+    const std::filesystem::path folder = writableChoice();
+    if (folder.empty()) return;
     // "PathConfig.cfg" is CP936: a folder it cannot hold would come back as another path.
     const std::string lacking = platform::firstCharacterCp936Lacks(folder.string());
     if (!lacking.empty()) {
