@@ -3,6 +3,7 @@
 #include "platform/app_control.h"
 #include "platform/client_version.h"
 #include "platform/dialogs.h"
+#include "platform/error_text.h"
 #include "platform/guard.h"
 #include "platform/program_folder.h"
 #include "services/DataModule.h"
@@ -22,6 +23,7 @@ ClientStartup::ClientStartup() = default;
 
 ClientStartup::~ClientStartup()
 {
+    platform::setErrorLog(nullptr);
     mainFrm_.reset();
     exportBidForm_.reset();
     if (DM == dataModule_.get()) DM = nullptr;
@@ -35,6 +37,8 @@ int ClientStartup::run()
     // An error escaping a creation handler is shown and start-up goes on.
     dataModule_ = std::make_unique<TDM>();
     DM = dataModule_.get();
+    // The English details of the errors shown to the supplier go to the log.
+    platform::setErrorLog([dm = dataModule_.get()](const std::string& detail) { dm->WriteLog("error:" + detail); });
     platform::guarded([&] { dataModule_->DataModuleCreate(); });
 
     auto login = std::make_unique<TLoginForm>();
@@ -45,6 +49,7 @@ int ClientStartup::run()
     login.reset();
 
     if (result != QDialog::Accepted) {
+        platform::setErrorLog(nullptr);
         DM = nullptr;
         dataModule_.reset();
         return app.exitCode();
