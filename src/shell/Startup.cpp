@@ -7,6 +7,7 @@
 #include "platform/guard.h"
 #include "platform/program_folder.h"
 #include "services/DataModule.h"
+#include "shell/ClientFolderCheck.h"
 #include "shell/windows/ExportBidForm.h"
 #include "shell/LoginForm.h"
 #include "softca/Controls.h"
@@ -33,6 +34,12 @@ int ClientStartup::run()
 {
     auto& app = platform::AppControl::instance();
     app.setTitle(ApplicationTitle);
+
+    // Settings, logs and updates all live in the client folder: without it nothing can work.
+    if (const auto problem = clientFolderProblem(platform::programFolder())) {
+        platform::showMessage(*problem);
+        return 1;
+    }
 
     // An error escaping a creation handler is shown and start-up goes on.
     dataModule_ = std::make_unique<TDM>();
