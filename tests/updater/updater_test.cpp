@@ -318,7 +318,7 @@ TEST_F(UpdaterTest, TwoQuickPressesGiveOneDownload)
 {
     publish(NewClient);
     announce(server.url("update.zip"));
-    server.setDelay(std::chrono::milliseconds(400));
+    server.hold();  // the download stays under way until released
 
     testsupport::ScopedDialogs dialogs;
     TUpFrm form;
@@ -327,6 +327,7 @@ TEST_F(UpdaterTest, TwoQuickPressesGiveOneDownload)
     form.Button1Click();  // the handler itself, in case the button were still enabled
     form.Button1->click();
     EXPECT_EQ(form.downloadsStarted(), 1);
+    server.release();
     waitIdle(form);
 
     EXPECT_EQ(form.phase(), TUpFrm::Phase::Finished);
@@ -398,7 +399,7 @@ TEST_F(UpdaterTest, ClosingDuringDownloadStopsIt)
 {
     publish(NewClient);
     announce(server.url("update.zip"));
-    server.setDelay(std::chrono::milliseconds(1500));
+    server.hold();  // no answer until the window is gone
     {
         TUpFrm form;
         form.show();
@@ -407,7 +408,10 @@ TEST_F(UpdaterTest, ClosingDuringDownloadStopsIt)
         form.Button2->click();
         EXPECT_FALSE(form.isVisible());
     }  // the window waits for its worker here
-    QTest::qWait(50);
+    server.release();
+    // Whatever the worker posted before it ended is delivered now.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
     EXPECT_EQ(startCount(), 0u);
     EXPECT_EQ(readFile(client / "data.txt"), "old data");
 }

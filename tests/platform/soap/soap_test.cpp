@@ -1,5 +1,6 @@
 #include "platform/soap/http_rio.h"
 #include "raw_http_server.h"
+#include "support/refusing_port.h"
 #include "services/ClientLoginService.h"
 #include "services/TenderFileWs.h"
 
@@ -311,7 +312,7 @@ TEST(SoapTransport, HungServerTimesOut)
 
 TEST(SoapTransport, RefusedConnectionIsATransportError)
 {
-    const RefusingPort closed;
+    const testsupport::RefusingPort closed;
     THTTPRIO rio;
     rio.SetURL(closed.url("/s?wsdl"));
     const SoapError e = callExpectingError(rio);
