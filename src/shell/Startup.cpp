@@ -16,6 +16,9 @@
 #include "workspace/MainFrm.h"
 #include "zip/qt/ZipQtHooks.h"
 
+#include <QGuiApplication>
+#include <QIcon>
+
 #include <chrono>
 #include <iostream>
 #include <string_view>
@@ -87,6 +90,9 @@ int RunClient(int argc, char** argv)
     }
     if (!hold.repairError.empty()) platform::showMessage(MsgRepairFailed);
     application.setQuitOnLastWindowClosed(true);
+    // The desktop entry and the icon that the installation puts in the freedesktop places.
+    QGuiApplication::setDesktopFileName("vessoly");
+    QApplication::setWindowIcon(QIcon::fromTheme("vessoly"));
     // The CA vendors' controls are those of the software CA device.
     softca::installAsVendorControls();
     // The archive engine lets window messages through and shows its boxes the Qt way.
