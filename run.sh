@@ -6,6 +6,11 @@
 #                    build-asan/) with the tests that need no WebEngine and a short run of each fuzz harness
 #   ./run.sh sanitize  deps + only the sanitizer build and its tests
 #   ./run.sh demo    deps + build + the stand-in platform server and the client against it
+#                    (VESSOLY_DEMO_UPDATE=1: the server announces version 37 and serves a signed release)
+#   ./run.sh install [PREFIX]  deps + build + the client folder PREFIX/share/vessoly for the current
+#                    user, its desktop entry and icon under PREFIX/share (PREFIX default ~/.local)
+# The platform's update public key: VESSOLY_UPDATE_KEY=/path/update-key.pem; without it the build
+# is a development build that makes its own key pair once (BUILD/update-key/).
 set -euo pipefail
 cd "$(dirname "$0")"
 ROOT=$(pwd)
@@ -20,7 +25,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev googletest
   openssl qpdf poppler-utils 7zip libarchive-tools zip unzip pigz python3 python3-reportlab
   fonts-arphic-uming fonts-arphic-ukai fonts-wqy-zenhei fonts-liberation2 fonts-dejavu-core fonts-dejavu-extra xvfb xauth
-  libemf-dev emf2svg librsvg2-bin
+  libemf-dev emf2svg librsvg2-bin desktop-file-utils
 )
 
 as_root() { if [ "$(id -u)" = 0 ]; then "$@"; else sudo "$@"; fi; }
@@ -36,8 +41,20 @@ deps() {
   as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
 }
 
+update_key_args() {
+  if [ -n "${VESSOLY_UPDATE_KEY:-}" ]; then
+    echo "-DVESSOLY_UPDATE_KEY=$(realpath "$VESSOLY_UPDATE_KEY")"
+    echo "-DVESSOLY_DEVELOPMENT_BUILD=OFF"
+  else
+    echo "-DVESSOLY_UPDATE_KEY="
+    echo "-DVESSOLY_DEVELOPMENT_BUILD=ON"
+  fi
+}
+
 build() {
-  cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  local key_args
+  mapfile -t key_args < <(update_key_args)
+  cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${key_args[@]}" >/dev/null
   cmake --build "$BUILD" -j "${VESSOLY_JOBS:-$(nproc)}"
 }
 
@@ -57,8 +74,10 @@ run_tests() {
 # The second build: clang with AddressSanitizer and UndefinedBehaviorSanitizer; the targets
 # that need Qt WebEngine stay out of it, the fuzz harnesses come in.
 sanitizer_build() {
+  local key_args
+  mapfile -t key_args < <(update_key_args)
   cmake -S "$ROOT" -B "$ASAN_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DVESSOLY_SANITIZE=ON >/dev/null
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DVESSOLY_SANITIZE=ON "${key_args[@]}" >/dev/null
   cmake --build "$ASAN_BUILD" -j "${VESSOLY_JOBS:-$(nproc)}"
 }
 
@@ -88,9 +107,34 @@ demo_token() {
   echo "demo: CA token in $dir/token (PIN 123456)"
 }
 
+# With VESSOLY_DEMO_UPDATE=1: a release of the client's files as version 37, signed with the
+# build's update key, served from the sim's download folder, and a platform that announces it.
+demo_release() {
+  [ -n "${VESSOLY_DEMO_UPDATE:-}" ] || return 0
+  local bin="$BUILD/bin" dir="$BUILD/demo-update"
+  local key="$BUILD/update-key/update-signing-key.pem"
+  if [ ! -f "$key" ]; then
+    echo "demo: no signing key of the build's own (a build with VESSOLY_UPDATE_KEY signs nothing here)" >&2
+    return 1
+  fi
+  rm -rf "$dir" && mkdir -p "$dir/release/upgrading" "$dir/files"
+  cp "$bin/Vessoly" "$bin/libFolderZip.so" "$dir/release/"
+  cp "$bin/upgrading/upgrading" "$dir/release/upgrading/"
+  "$bin/vessoly-bench" pack-update "$key" 37 "$dir/release" "$dir/files/update.zip" >/dev/null
+  /usr/bin/python3 - "$ROOT/sim/scenarios/demo.json" "$dir/scenario.json" <<'PY'
+import json, sys
+scenario = json.load(open(sys.argv[1], encoding="utf-8"))
+scenario["verification"]["client"]["vessoly"]["version"] = "ZKW.5.37.0"
+json.dump(scenario, open(sys.argv[2], "w", encoding="utf-8"), ensure_ascii=False, indent=1)
+PY
+  export VESSOLY_DEMO_FILES="$dir/files" VESSOLY_DEMO_SCENARIO="$dir/scenario.json"
+  echo "demo: the platform announces version 37, signed release in $dir/files"
+}
+
 demo() {
   local bin="$BUILD/bin"
   demo_token
+  demo_release
   local runner=()
   if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     runner=(xvfb-run -a -s "-screen 0 1600x900x24")
@@ -103,11 +147,23 @@ demo() {
   exec "${runner[@]}" "$ROOT/sim/demo.sh" "$bin"
 }
 
+# The client folder for the current user, under PREFIX/share/vessoly.
+install_client() {
+  local prefix=${1:-$HOME/.local}
+  cmake --install "$BUILD" --prefix "$prefix" --strip
+  if grep -q '^VESSOLY_DEVELOPMENT_BUILD:BOOL=ON' "$BUILD/CMakeCache.txt" &&
+     ! grep -q '^VESSOLY_UPDATE_KEY:FILEPATH=.' "$BUILD/CMakeCache.txt"; then
+    echo "note: a development build; it trusts only updates signed with $BUILD/update-key/update-signing-key.pem"
+  fi
+  echo "installed: $prefix/share/vessoly/Vessoly"
+}
+
 case "${1:-}" in
   deps) deps ;;
   build) deps; build ;;
   test) shift; deps; build; run_tests "$@"; sanitizer_build; (run_sanitizer_tests "$@") ;;
   sanitize) shift; deps; sanitizer_build; run_sanitizer_tests "$@" ;;
   demo) deps; build; demo ;;
-  *) echo "usage: $0 deps|build|test|sanitize|demo" >&2; exit 2 ;;
+  install) shift; deps; build; install_client "$@" ;;
+  *) echo "usage: $0 deps|build|test|sanitize|demo|install [PREFIX]" >&2; exit 2 ;;
 esac

@@ -190,7 +190,10 @@ void SimServer::stop()
 bool SimServer::waitFor(int ms)
 {
     std::unique_lock lock(stopMutex_);
-    return !stopCv_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return stopping_; });
+    ++delaysWaiting_;
+    const bool stopped = stopCv_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return stopping_; });
+    --delaysWaiting_;
+    return !stopped;
 }
 
 void SimServer::setFault(const std::string& operation, Fault fault)

@@ -81,6 +81,8 @@ public:
     std::string baseUrl() const;
 
     void setFault(const std::string& operation, Fault fault);
+    // How many answers a "delay" fault holds back now.
+    int delaysWaiting() const { return delaysWaiting_.load(); }
     void clearFaults();
 
     std::vector<RecordedRequest> requests() const;
@@ -120,6 +122,7 @@ private:
     std::mutex stopMutex_;
     std::condition_variable stopCv_;
     bool stopping_ = false;
+    std::atomic<int> delaysWaiting_{0};
 };
 
 }  // namespace sim

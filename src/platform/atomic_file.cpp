@@ -1,4 +1,5 @@
 #include "platform/atomic_file.h"
+#include "platform/error_text.h"
 #include "platform/fd_io.h"
 #include "platform/new_file.h"
 
@@ -16,9 +17,11 @@ namespace {
 constexpr const char* TempMarker = ".tmp";
 constexpr size_t TempRandomLength = 6;  // the XXXXXX of the template
 
-[[noreturn]] void fail(const std::string& what, const std::filesystem::path& p)
+// The supplier is told which file could not be written; the log gets which step failed.
+[[noreturn]] void fail(const std::string& what, const std::filesystem::path& p, const std::filesystem::path& target)
 {
-    throw std::runtime_error(what + " " + p.string() + ": " + std::strerror(errno));
+    const int e = errno;
+    throw FileError(FileAction::Write, target, e, what + " " + p.string() + ": " + std::strerror(e));
 }
 }  // namespace
 
@@ -28,7 +31,7 @@ AtomicFileWriter::AtomicFileWriter(const std::filesystem::path& target) : target
     if (dir.empty()) dir = ".";
     std::string pattern = (dir / ("." + target.filename().string() + TempMarker + "XXXXXX")).string();
     fd_ = createUniqueFile(pattern, 0666);
-    if (fd_ < 0) fail("cannot create a file beside", target);
+    if (fd_ < 0) fail("cannot create a file beside", target, target);
     temp_ = pattern;
 }
 
@@ -40,18 +43,18 @@ AtomicFileWriter::~AtomicFileWriter()
 
 void AtomicFileWriter::write(const void* data, size_t size)
 {
-    if (!writeFully(fd_, data, size)) fail("cannot write", temp_);
+    if (!writeFully(fd_, data, size)) fail("cannot write", temp_, target_);
 }
 
 void AtomicFileWriter::commit()
 {
-    if (fsync(fd_) != 0) fail("cannot flush", temp_);
+    if (fsync(fd_) != 0) fail("cannot flush", temp_, target_);
     if (close(fd_) != 0) {
         fd_ = -1;
-        fail("cannot close", temp_);
+        fail("cannot close", temp_, target_);
     }
     fd_ = -1;
-    if (rename(temp_.c_str(), target_.c_str()) != 0) fail("cannot replace", target_);
+    if (rename(temp_.c_str(), target_.c_str()) != 0) fail("cannot replace", target_, target_);
     committed_ = true;
 }
 

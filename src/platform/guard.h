@@ -1,6 +1,7 @@
 #pragma once
 // No exception crosses the event loop: handlers run inside one guard that shows
-// the error and lets the program carry on, as a general error handler would.
+// the error and lets the program carry on, as a general error handler would. What it shows is
+// in the supplier's words (error_text.h); the English detail goes to the error log.
 #include <QApplication>
 #include <exception>
 #include <string>
@@ -8,8 +9,12 @@
 
 namespace platform {
 
-// Shows the message of an error that escaped a handler.
+// Shows the message of an error that escaped a handler, as it is.
 void reportUnhandled(const std::string& message);
+// Shows an error that escaped a handler in the supplier's words and logs its detail.
+void reportUnhandled(const std::exception& error);
+// The same for something thrown that is no std::exception.
+void reportUnhandledUnknown();
 
 // Runs f; an escaping exception is shown and swallowed. Returns false then.
 template <typename F>
@@ -19,9 +24,9 @@ bool guarded(F&& f)
         std::forward<F>(f)();
         return true;
     } catch (const std::exception& e) {
-        reportUnhandled(e.what());
+        reportUnhandled(e);
     } catch (...) {
-        reportUnhandled("unknown error");
+        reportUnhandledUnknown();
     }
     return false;
 }

@@ -2,7 +2,9 @@
 
 #include "platform/atomic_file.h"
 #include "platform/codec.h"
+#include "platform/error_text.h"
 
+#include <cerrno>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -11,11 +13,12 @@ namespace platform {
 
 std::string readFileBytes(const std::filesystem::path& path)
 {
+    errno = 0;
     std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot open " + path.string());
+    if (!in) throw FileError(FileAction::Read, path, errno, "cannot open " + path.string());
     std::ostringstream buffer;
     buffer << in.rdbuf();
-    if (in.bad()) throw std::runtime_error("cannot read " + path.string());
+    if (in.bad()) throw FileError(FileAction::Read, path, errno, "cannot read " + path.string());
     return buffer.str();
 }
 

@@ -4,6 +4,7 @@
 #include "platform/browser_emulation.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
+#include "platform/error_text.h"
 #include "platform/guard.h"
 #include "platform/json_depth.h"
 #include "platform/process.h"
@@ -14,6 +15,7 @@
 #include "services/DataModule.h"
 #include "services/DesCipher.h"
 #include "shell/ClickableLabel.h"
+#include "shell/ClientFolderCheck.h"
 #include "shell/LoginServices.h"
 #include "seal/BJCAFrm.h"
 #include "seal/FJCAFrm.h"
@@ -364,6 +366,7 @@ void TLoginForm::FormActivate()
 {
     // "midas.bat" registered a database library on the original platform; nothing of the
     // kind exists here, and running whatever file lies in the program folder is unsafe.
+    if (platform::AppControl::instance().quitRequested()) return;
     const auto randomFile = inProgramFolder("random.ini");
     if (std::filesystem::exists(randomFile)) return;
     const uint32_t number = platform::randomBelow(1000000);
@@ -371,7 +374,15 @@ void TLoginForm::FormActivate()
     using platform::padded;
     const std::string stamp = padded(t.year, 4) + "年" + padded(t.month, 2) + "月" + padded(t.day, 2) + "日 " +
                               padded(t.hour, 2) + "时" + padded(t.minute, 2) + "分" + padded(t.second, 2) + "秒";
-    platform::writeLines(randomFile, {std::to_string(number) + "-" + stamp});
+    try {
+        platform::writeLines(randomFile, {std::to_string(number) + "-" + stamp});
+    } catch (const platform::FileError& e) {
+        // The folder cannot be written (every activation would try again): told once, and the
+        // client ends.
+        DM->WriteLog(std::string("error:") + e.what());
+        platform::showMessage(folderNotWritableMessage(platform::programFolder(), e.errorNumber()));
+        platform::AppControl::instance().quit(1);
+    }
 }
 
 void TLoginForm::setServiceAddresses(const std::string& address)

@@ -4,11 +4,13 @@
 #include "platform/browser_sandbox.h"
 #include "platform/client_version.h"
 #include "platform/dialogs.h"
+#include "platform/error_text.h"
 #include "platform/guard.h"
 #include "platform/off_ui_call.h"
 #include "platform/program_folder.h"
 #include "platform/translations.h"
 #include "services/DataModule.h"
+#include "shell/ClientFolderCheck.h"
 #include "shell/windows/ExportBidForm.h"
 #include "shell/LoginForm.h"
 #include "softca/Controls.h"
@@ -16,6 +18,9 @@
 #include "updater/install/UpdateMessages.h"
 #include "workspace/MainFrm.h"
 #include "zip/qt/ZipQtHooks.h"
+
+#include <QGuiApplication>
+#include <QIcon>
 
 #include <chrono>
 #include <iostream>
@@ -25,6 +30,7 @@ ClientStartup::ClientStartup() = default;
 
 ClientStartup::~ClientStartup()
 {
+    platform::setErrorLog(nullptr);
     mainFrm_.reset();
     exportBidForm_.reset();
     if (DM == dataModule_.get()) DM = nullptr;
@@ -35,9 +41,17 @@ int ClientStartup::run()
     auto& app = platform::AppControl::instance();
     app.setTitle(ApplicationTitle);
 
+    // Settings, logs and updates all live in the client folder: without it nothing can work.
+    if (const auto problem = clientFolderProblem(platform::programFolder())) {
+        platform::showMessage(*problem);
+        return 1;
+    }
+
     // An error escaping a creation handler is shown and start-up goes on.
     dataModule_ = std::make_unique<TDM>();
     DM = dataModule_.get();
+    // The English details of the errors shown to the supplier go to the log.
+    platform::setErrorLog([dm = dataModule_.get()](const std::string& detail) { dm->WriteLog("error:" + detail); });
     platform::guarded([&] { dataModule_->DataModuleCreate(); });
     if (!startupLogLine.empty()) dataModule_->WriteLog(startupLogLine);
 
@@ -49,6 +63,7 @@ int ClientStartup::run()
     login.reset();
 
     if (result != QDialog::Accepted) {
+        platform::setErrorLog(nullptr);
         DM = nullptr;
         dataModule_.reset();
         return app.exitCode();
@@ -81,6 +96,9 @@ int RunClient(int argc, char** argv)
     }
     if (!hold.repairError.empty()) platform::showMessage(MsgRepairFailed);
     application.setQuitOnLastWindowClosed(true);
+    // The desktop entry and the icon that the installation puts in the freedesktop places.
+    QGuiApplication::setDesktopFileName("vessoly");
+    QApplication::setWindowIcon(QIcon::fromTheme("vessoly"));
     // The CA vendors' controls are those of the software CA device.
     softca::installAsVendorControls();
     // The archive engine lets window messages through and shows its boxes the Qt way.

@@ -1,6 +1,7 @@
 // upgrading: downloads and installs a newer client, then starts it.
 #include "platform/app_control.h"
 #include "platform/dialogs.h"
+#include "platform/error_text.h"
 #include "platform/guard.h"
 #include "platform/program_folder.h"
 #include "updater/UpFrm.h"
@@ -18,6 +19,9 @@ int main(int argc, char** argv)
 
     // Nothing in the client folder is touched until the client that started us has ended.
     const auto clientFolder = clientFolderOf(platform::programFolder());
+    platform::setErrorLog([clientFolder](const std::string& detail) {
+        updater::writeUpdaterLog(clientFolder, "error: " + detail);
+    });
     auto hold = updater::holdFolderAsUpdater(clientFolder, std::chrono::seconds(30));
     if (hold.state == updater::ClientFolderHold::State::Busy) {
         platform::showMessage(MsgClientRunning);

@@ -129,8 +129,8 @@ TEST(Dialogs, ASmallBoxIsWideEnoughForItsCaption)
 TEST(Guard, AnEscapingErrorIsShownAndSwallowed)
 {
     testsupport::ScopedDialogs dialogs;
-    dialogs->expect("disk full");
-    EXPECT_FALSE(guarded([] { throw std::runtime_error("disk full"); }));
+    dialogs->expect("磁盘已满");
+    EXPECT_FALSE(guarded([] { throw std::runtime_error("磁盘已满"); }));
     EXPECT_TRUE(guarded([] {}));
 }
 

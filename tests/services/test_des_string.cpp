@@ -139,6 +139,19 @@ TEST(DesString, LoginKeyTextWrapsTheKeyString)
     EXPECT_EQ(k.substr(1, 36), DesKeyString());
 }
 
+TEST(DesString, TheBuiltInKeyIsThePlatformsKey)
+{
+#ifdef VESSOLY_DES_KEY_OVERRIDDEN
+    GTEST_SKIP() << "this build carries another server's key";
+#endif
+    // The platform's key, typed here on its own: a typo in the build setting fails here, while the
+    // stand-in server, built with the same setting, would accept it.
+    EXPECT_EQ(DesKeyString(), "4^7&3*1-8+9=2~idgakq&4*1-9+xgvbxlqcv");
+    EXPECT_EQ(DesLoginKeyText(), "{4^7&3*1-8+9=2~idgakq&4*1-9+xgvbxlqcv}");
+    // A key serial as the CA login sends it: openssl enc -des-ecb -K 7b345e3726332a31 ("{4^7&3*1").
+    EXPECT_EQ(judge::hex(DesEncryptString("SN-20240001", DesLoginKeyText())), "a2379a451cb8145171ebb3aaf656eb1b");
+}
+
 TEST(DesString, KeySerialOnTheWire)
 {
     // 48 to 55 bytes: 56 cipher bytes, 76 Base64 characters and a line break.

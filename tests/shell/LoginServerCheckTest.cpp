@@ -1,4 +1,5 @@
 #include "LoginFixture.h"
+#include "platform/guard.h"
 
 #include <optional>
 
@@ -252,4 +253,20 @@ TEST_F(LoginFixture, RandomNumberFileIsWrittenOnceAndNeverRewritten)
     testsupport::writeFile(program / "random.ini", "whatever");
     form->FormActivate();
     EXPECT_EQ(readFile(program / "random.ini"), "whatever");
+}
+
+TEST_F(LoginFixture, ARandomNumberFileThatCannotBeWrittenIsToldOnceAndEndsTheClient)
+{
+    auto form = newForm();
+    // The folder went away after the start: the write fails whoever runs the client.
+    const auto gone = program / "gone";
+    platform::setProgramFolderForTesting(gone);
+    dialogs->expect("客户端所在的文件夹无法写入（文件或文件夹不存在）：\r\n" + gone.string() +
+                    "\r\n客户端在这个文件夹里保存设置，升级时也要替换其中的文件。请把客户端安装到当前用户可以写入的文件夹，"
+                    "或者让当前用户可以写入这个文件夹，然后再启动客户端。");
+    // Every activation runs the handler; only the first says anything.
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(platform::guarded([&] { form->FormActivate(); }));
+    EXPECT_EQ(dialogs->shown().size(), 1u);
+    EXPECT_TRUE(platform::AppControl::instance().quitRequested());
+    EXPECT_EQ(platform::AppControl::instance().exitCode(), 1);
 }

@@ -4,6 +4,7 @@
 #include "platform/text_file.h"
 #include "services/DesCipher.h"
 #include "shell/ClickableLabel.h"
+#include "support/refusing_port.h"
 #include "ca_serial.h"
 #include "softca/Token.h"
 
@@ -127,7 +128,8 @@ TEST_F(AccountLogin, ServiceFailuresShowTheServiceMessage)
     dialogs->expect("无法访问Sarvenn平台服务!");
     form->Button2Click();
 
-    server->stop();
+    const testsupport::RefusingPort down;  // the platform goes down
+    form->ServiceIp->setText(QString::fromStdString(down.url("/platform")));
     dialogs->expect("无法访问Sarvenn平台服务!");
     form->Button2Click();
     EXPECT_NE(form->result(), QDialog::Accepted);

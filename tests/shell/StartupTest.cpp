@@ -1,4 +1,7 @@
 #include "platform/app_control.h"
+#include "platform/clock.h"
+#include "platform/error_text.h"
+#include "platform/guard.h"
 #include "platform/off_ui_call.h"
 #include "platform/program_folder.h"
 #include "services/DataModule.h"
@@ -67,6 +70,24 @@ TEST_F(StartupTest, CancelledLoginLeavesNoMainWindowAndKeepsTheTemplate)
     EXPECT_FALSE(startup.dataModuleAlive());
     EXPECT_EQ(DM, nullptr);
     EXPECT_TRUE(std::filesystem::exists(dir.path() / "data" / "initdataset.xml"));
+}
+
+TEST_F(StartupTest, AnErrorShownInChineseLeavesItsEnglishDetailInTheLog)
+{
+    platform::setClock(std::make_shared<platform::FixedClock>(platform::LocalTime{2026, 3, 4, 5, 6, 7, 8}));
+    dialogs->expect("无法写入文件：/nowhere/x.ini（没有权限）");
+    ClientStartup startup;
+    startup.beforeLogin = [&](TLoginForm& login) {
+        platform::guarded([] {
+            throw platform::FileError(platform::FileAction::Write, "/nowhere/x.ini", EACCES,
+                                      "cannot create a file beside /nowhere/x.ini: Permission denied");
+        });
+        QTimer::singleShot(0, &login, [&login] { login.reject(); });
+    };
+    startup.run();
+    platform::setClock(nullptr);
+    const std::string log = testsupport::readFile(dir / "log" / "202603" / "20260304.txt");
+    EXPECT_EQ(log, "2026-03-04 05:06:07008---error:cannot create a file beside /nowhere/x.ini: Permission denied\r\n");
 }
 
 TEST_F(StartupTest, AnEndRequestDuringLoginReturnsCancel)

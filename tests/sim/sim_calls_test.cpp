@@ -283,8 +283,9 @@ TEST(SimScenario, FaultsFromTheScenarioFile)
 
 TEST(SimScenario, StopEndsAWaitingDelayAtOnce)
 {
+    // A delay far beyond the test's time-out: a stop that waited for it would never end.
     auto scenario = smallScenario();
-    scenario["faults"] = sim::Json::parse(R"({"getServerDate": {"kind": "delay", "ms": 60000}})");
+    scenario["faults"] = sim::Json::parse(R"({"getServerDate": {"kind": "delay", "ms": 3600000}})");
     sim::SimServer server(scenario);
     server.start();
     std::thread caller([&] {
@@ -292,11 +293,11 @@ TEST(SimScenario, StopEndsAWaitingDelayAtOnce)
         rio.SetURL(TenderFileWsEndpoint(server.baseUrl()));
         EXPECT_THROW(GetITenderFileWs(rio)->getServerDate(), SoapError);
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    const auto t0 = std::chrono::steady_clock::now();
+    // The call is inside its delay before the stop.
+    while (server.delaysWaiting() == 0) std::this_thread::yield();
     server.stop();
     caller.join();
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5));
+    EXPECT_EQ(server.delaysWaiting(), 0);
 }
 
 }  // namespace

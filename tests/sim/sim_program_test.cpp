@@ -7,6 +7,9 @@
 #include <QProcess>
 #include <QStringList>
 
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
 #include <filesystem>
 
 using namespace simtest;
@@ -112,6 +115,7 @@ protected:
                                "addr=$(sed -n 2p Logininfo.ini | tr -d '\\r')\n"
                                "curl -s -o wsdl.xml \"$addr/services/tenderFile?wsdl\"\n"
                                "echo \"$addr\" > address.txt\n"
+                               "pgrep -P \"$PPID\" -x vessoly-sim > sim.pid\n"
                                "exit 3\n");
         std::filesystem::permissions(dir / "Vessoly", std::filesystem::perms::owner_all);
     }
@@ -139,11 +143,13 @@ TEST_F(DemoScript, WritesTheAddressAndStopsTheSimWithTheClient)
     ASSERT_EQ(a.rfind("http://127.0.0.1:", 0), 0u) << a;
     EXPECT_EQ(testsupport::readFile(dir / "Logininfo.ini"), "\r\n" + a + "\r\n\r\n");
     EXPECT_NE(testsupport::readFile(dir / "wsdl.xml").find("wsdl:definitions"), std::string::npos);
-    // The sim is gone once the client has ended.
-    platform::soap::THTTPRIO rio;
-    rio.SetURL(ClientLoginServiceEndpoint(a));
-    rio.Options.totalTimeoutMs = 2000;
-    EXPECT_THROW(GetIClientLoginService(rio)->verification(a), platform::soap::SoapError);
+    // The sim is gone once the client has ended. (Its port is free for anyone now, so the
+    // process is asked, not the address.)
+    const pid_t sim = std::atoi(testsupport::readFile(dir / "sim.pid").c_str());
+    ASSERT_GT(sim, 0);
+    errno = 0;
+    EXPECT_EQ(::kill(sim, 0), -1);
+    EXPECT_EQ(errno, ESRCH);
 }
 
 TEST_F(DemoScript, KeepsTheOtherLinesOfLogininfo)

@@ -25,7 +25,10 @@ UpdateServer::UpdateServer()
             ++requests_[name];
             if (auto it = files_.find(name); it != files_.end()) body = it->second;
         }
-        if (const int ms = delayMs_.load()) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        {
+            std::unique_lock lock(mutex_);
+            released_.wait(lock, [this] { return !held_; });
+        }
         if (!body) {
             res.status = 404;
             res.set_content("not found", "text/plain");
@@ -40,8 +43,24 @@ UpdateServer::UpdateServer()
 
 UpdateServer::~UpdateServer()
 {
+    release();
     server_.stop();
     if (thread_.joinable()) thread_.join();
+}
+
+void UpdateServer::hold()
+{
+    std::lock_guard lock(mutex_);
+    held_ = true;
+}
+
+void UpdateServer::release()
+{
+    {
+        std::lock_guard lock(mutex_);
+        held_ = false;
+    }
+    released_.notify_all();
 }
 
 void UpdateServer::put(const std::string& name, const std::string& bytes)

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -26,8 +27,9 @@ public:
     ~UpdateServer();
     void put(const std::string& name, const std::string& bytes);
     void remove(const std::string& name);
-    // Holds every answer back this long before sending it.
-    void setDelay(std::chrono::milliseconds d) { delayMs_ = int(d.count()); }
+    // Holds every answer back until release() (or the server's end).
+    void hold();
+    void release();
     int requests(const std::string& name);
     std::string url(const std::string& name) const;
 
@@ -35,8 +37,9 @@ private:
     httplib::Server server_;
     std::thread thread_;
     int port_ = 0;
-    std::atomic<int> delayMs_{0};
     std::mutex mutex_;
+    std::condition_variable released_;
+    bool held_ = false;
     std::map<std::string, std::string> files_;
     std::map<std::string, int> requests_;
 };

@@ -231,6 +231,17 @@ protected:
         } else if (which == "no-announced-version") {
             publish(NewClient);
             announced.clear();
+        } else if (which == "through-folder-link" || which == "folder-entry-on-link") {
+            // The client folder holds a link to a folder outside it.
+            fs::create_directories(tmp / "elsewhere");
+            fs::create_directory_symlink(tmp / "elsewhere", client / "data2");
+            if (which == "through-folder-link") publish({{"data.txt", "new data"}, {"data2/slip8.txt", "outside"}});
+            else publish({{"data.txt", "new data"}, {"data2/", ""}, {"data2/sub/", ""}});
+        } else if (which == "through-nested-link") {
+            fs::create_directories(tmp / "elsewhere");
+            fs::create_directories(client / "plugins");
+            fs::create_directory_symlink(tmp / "elsewhere", client / "plugins" / "more");
+            publish({{"data.txt", "new data"}, {"plugins/more/deep/slip9.txt", "outside"}});
         } else if (which == "working-folder-name") {
             publish({{"data.txt", "new data"}, {std::string(updater::StagingFolderName) + "/x", "x"}});
         } else {
@@ -268,6 +279,9 @@ TEST_P(RefusedArchiveTest, LeavesFolderUnchanged)
     EXPECT_EQ(snapshot(client, {"log", ".vessoly.lock"}), before);
     EXPECT_FALSE(fs::exists(tmp / "escaped.txt"));
     EXPECT_FALSE(fs::exists(client.parent_path() / "escaped.txt"));
+    if (fs::exists(tmp / "elsewhere")) {
+        EXPECT_TRUE(fs::is_empty(tmp / "elsewhere"));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -284,6 +298,9 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedCase{"bad-crc", "解压升级文件失败！"},
                       RefusedCase{"file-over-folder", "解压升级文件失败！"},
                       RefusedCase{"working-folder-name", "解压升级文件失败！"},
+                      RefusedCase{"through-folder-link", "解压升级文件失败！"},
+                      RefusedCase{"through-nested-link", "解压升级文件失败！"},
+                      RefusedCase{"folder-entry-on-link", "解压升级文件失败！"},
                       RefusedCase{"replayed-older", "升级文件的版本与服务器公布的版本不一致，升级文件未安装！"},
                       RefusedCase{"other-version", "升级文件的版本与服务器公布的版本不一致，升级文件未安装！"},
                       RefusedCase{"not-newer", "升级文件的版本不比当前客户端新，升级文件未安装！"},
@@ -301,7 +318,7 @@ TEST_F(UpdaterTest, TwoQuickPressesGiveOneDownload)
 {
     publish(NewClient);
     announce(server.url("update.zip"));
-    server.setDelay(std::chrono::milliseconds(400));
+    server.hold();  // the download stays under way until released
 
     testsupport::ScopedDialogs dialogs;
     TUpFrm form;
@@ -310,6 +327,7 @@ TEST_F(UpdaterTest, TwoQuickPressesGiveOneDownload)
     form.Button1Click();  // the handler itself, in case the button were still enabled
     form.Button1->click();
     EXPECT_EQ(form.downloadsStarted(), 1);
+    server.release();
     waitIdle(form);
 
     EXPECT_EQ(form.phase(), TUpFrm::Phase::Finished);
@@ -381,7 +399,7 @@ TEST_F(UpdaterTest, ClosingDuringDownloadStopsIt)
 {
     publish(NewClient);
     announce(server.url("update.zip"));
-    server.setDelay(std::chrono::milliseconds(1500));
+    server.hold();  // no answer until the window is gone
     {
         TUpFrm form;
         form.show();
@@ -390,7 +408,10 @@ TEST_F(UpdaterTest, ClosingDuringDownloadStopsIt)
         form.Button2->click();
         EXPECT_FALSE(form.isVisible());
     }  // the window waits for its worker here
-    QTest::qWait(50);
+    server.release();
+    // Whatever the worker posted before it ended is delivered now.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
     EXPECT_EQ(startCount(), 0u);
     EXPECT_EQ(readFile(client / "data.txt"), "old data");
 }

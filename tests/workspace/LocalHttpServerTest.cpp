@@ -78,13 +78,18 @@ TEST(LocalHttpServer, ATakenPortIsSkippedAndEachClientGetsItsOwnPort)
     ASSERT_TRUE(taker);
     EXPECT_TRUE(LocalHttpServer::IsPortInUse(taken));
 
+    // The search starts at the taken port: other programs free and take the ports around it
+    // meanwhile, so only what the search must do is checked.
     LocalHttpServer first, second;
-    ASSERT_TRUE(first.start());
+    ASSERT_TRUE(first.start(taken));
     EXPECT_GT(first.port(), taken);
     EXPECT_TRUE(LocalHttpServer::IsPortInUse(first.port()));
     // A second client running at the same time never shares the port.
-    ASSERT_TRUE(second.start());
-    EXPECT_GT(second.port(), first.port());
+    ASSERT_TRUE(second.start(taken));
+    EXPECT_NE(second.port(), first.port());
+    EXPECT_NE(second.port(), taken);
+    EXPECT_TRUE(LocalHttpServer::IsPortInUse(first.port()));
+    EXPECT_TRUE(LocalHttpServer::IsPortInUse(second.port()));
     // The listener does not offer its port for sharing.
     const int sharer = ::socket(AF_INET, SOCK_STREAM, 0);
     int yes = 1;

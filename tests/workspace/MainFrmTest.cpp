@@ -5,6 +5,7 @@
 #include "platform/program_folder.h"
 #include "services/DataModule.h"
 #include "shell/windows/SyssetForm.h"
+#include "support/refusing_port.h"
 #include "support/scripted_dialogs.h"
 #include "support/temp_dir.h"
 #include "workspace/MainFrm.h"
@@ -214,7 +215,8 @@ TEST_F(MainFrmTest, AnErrorAnswerAndAnUnreachableServiceBothUseTheCache)
     ASSERT_EQ(frm->lv->topLevelItemCount(), 1);
     EXPECT_EQ(readFile(data() / "PojectList.json"), cached + "\r\n");
 
-    server->stop();
+    const testsupport::RefusingPort down;  // the platform goes down
+    dm->HTTPRIO1.SetURL(TenderFileWsEndpoint(down.url("/platform")));
     dialogs->expect("无法访问Sarvenn平台服务!将加载本地缓存数据。");
     open();
     ASSERT_EQ(frm->lv->topLevelItemCount(), 1);
@@ -226,7 +228,8 @@ TEST_F(MainFrmTest, NoServiceAndNoCacheLeavesTheListEmpty)
 {
     demo();
     storeFolderSet();
-    server->stop();
+    const testsupport::RefusingPort down;  // the platform is down
+    dm->HTTPRIO1.SetURL(TenderFileWsEndpoint(down.url("/platform")));
     dialogs->expect("无法访问Sarvenn平台服务!将加载本地缓存数据。");
     TMainFrm& f = open();
     EXPECT_EQ(f.lv->topLevelItemCount(), 0);

@@ -1,5 +1,6 @@
 #include "WorkspaceSim.h"
 #include "platform/codec.h"
+#include "support/refusing_port.h"
 #include "support/temp_dir.h"
 #include "workspace/ServerTrees.h"
 
@@ -124,7 +125,9 @@ TEST_F(ServerTrees, ErrorAnswersAndAnUnreachableServiceLeaveTheTreeEmpty)
     EXPECT_EQ(b.message, "token已过期，请重新登录");
     EXPECT_TRUE(tvsaas.empty() && tvpsx.empty());
 
-    sim.server->stop();
+    // The platform goes down.
+    const testsupport::RefusingPort down;
+    sim.rio.SetURL(TenderFileWsEndpoint(down.url("/platform")));
     b = LoadEvaluationTreeFrom(*sim.ws, project("PKG-EMPTY", "0", "U-WS"), tv);
     EXPECT_FALSE(b.ok);
     EXPECT_EQ(b.message, "无法访问Sarvenn平台服务!调服务异常。");
@@ -349,7 +352,8 @@ TEST_F(ServerTrees, CurrencyCodesAndTheEmptyEvaluationFlag)
     EXPECT_EQ(CheckTreeCurrent(*sim.ws, other).state, TreeCurrency::TokenExpired);
     EXPECT_TRUE(sim.server->requests().empty());
     // Call errors reach the caller.
-    sim.server->stop();
+    const testsupport::RefusingPort down;
+    sim.rio.SetURL(TenderFileWsEndpoint(down.url("/platform")));
     EXPECT_ANY_THROW(CheckTreeCurrent(*sim.ws, project("PKG-EMPTY", "0", "U-WS")));
 }
 

@@ -208,10 +208,13 @@ TEST(ZipCrypt, AReceivedPasswordEncryptsLaterZipRuns)
 {
     TempDir t;
     const auto expected = sourceFiles(t / "src");
-    ASSERT_EQ(run("zip", {"-q", "-P", kPassword, "../in.zip", "c.bin"}, t / "src").code, 0);
+    // A file with data: an empty entry extracts whole under any password whose check byte
+    // happens to match (one in 256), and then no password is ever asked for.
+    ASSERT_EQ(run("zip", {"-q", "-P", kPassword, "../in.zip", "b.bin"}, t / "src").code, 0);
     Reader r(t / "in.zip", t / "out");
     r.answers = {kPassword};
     ASSERT_EQ(r.p.UnZip(), 1);
+    ASSERT_EQ(r.asked, 1);
     struct Layout {
         std::string tag;
         std::int64_t part;  // 0: one file

@@ -37,6 +37,28 @@ size_t writeBody(char* data, size_t size, size_t count, void* user)
     return n;
 }
 
+// Why a transfer failed, for the supplier.
+std::string transportReason(CURLcode rc)
+{
+    switch (rc) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY: return "找不到服务器地址中的主机";
+    case CURLE_COULDNT_CONNECT: return "服务器拒绝连接或无法到达";
+    case CURLE_URL_MALFORMAT:
+    case CURLE_UNSUPPORTED_PROTOCOL: return "服务器地址无效";
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH: return "服务器证书验证失败";
+    case CURLE_SSL_CONNECT_ERROR: return "无法建立安全连接";
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_GOT_NOTHING:
+    case CURLE_PARTIAL_FILE: return "连接中断";
+    default: return {};
+    }
+}
+
 }  // namespace
 
 struct THTTPRIO::Curl {
@@ -96,8 +118,9 @@ struct THTTPRIO::Curl {
             if (rc == CURLE_OPERATION_TIMEDOUT)
                 throw SoapError(SoapErrorKind::Timeout, "time-out of the SOAP call: " + detail);
             if (sink.overflow)
-                throw SoapError(SoapErrorKind::Transport, "transport error: the answer is too large");
-            throw SoapError(SoapErrorKind::Transport, "transport error: " + detail);
+                throw SoapError(SoapErrorKind::Transport, "transport error: the answer is too large")
+                    .withReason("服务器的应答过大");
+            throw SoapError(SoapErrorKind::Transport, "transport error: " + detail).withReason(transportReason(rc));
         }
         reply.status = static_cast<int>(status);
         return reply;
@@ -158,7 +181,9 @@ std::string THTTPRIO::Call(const ServiceInfo& service, const std::string& operat
 std::string THTTPRIO::callNow(const ServiceInfo& service, const std::string& operation, const Params& params)
 {
     std::lock_guard lock(mutex_);
-    if (url_.empty()) throw SoapError(SoapErrorKind::Transport, "transport error: no service address is set");
+    if (url_.empty())
+        throw SoapError(SoapErrorKind::Transport, "transport error: no service address is set")
+            .withReason("未设置服务器地址");
     HttpRequest req;
     req.url = url_;
     req.soapAction = service.soapAction;

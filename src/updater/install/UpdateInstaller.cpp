@@ -147,6 +147,24 @@ void syncStaged(const fs::path& staging, const std::vector<std::string>& files, 
     syncPath(staging);
 }
 
+// Each folder of rel (relative to the client folder) that exists must be a folder of the
+// client folder itself: a link is never followed, so an entry whose path passes through one is
+// refused, wherever the link points.
+void checkFoldersOnTheWay(const fs::path& clientFolder, const fs::path& rel)
+{
+    fs::path folder = clientFolder;
+    for (const auto& part : rel) {
+        folder /= part;
+        std::error_code ec;
+        const auto type = fs::symlink_status(folder, ec).type();
+        if (type == fs::file_type::not_found) return;  // created by the installation, below too
+        if (type == fs::file_type::symlink)
+            throw InstallError("an entry passes through a link in the client folder: " + folder.string());
+        if (type != fs::file_type::directory)
+            throw InstallError("a file stands where a folder is needed: " + folder.string());
+    }
+}
+
 // Folders the files need that the client folder lacks, outermost first.
 std::vector<std::string> foldersToCreate(const fs::path& clientFolder, const std::vector<std::string>& files,
                                          const std::vector<std::string>& folders)
@@ -227,25 +245,13 @@ void installUpdate(const fs::path& archive, const fs::path& clientFolderGiven, c
 
     // Check that every file can take its place before anything moves.
     for (const auto& rel : files) {
-        fs::path folder = clientFolder;
         const fs::path relPath(rel);
-        for (auto it = relPath.begin(); std::next(it) != relPath.end(); ++it) {
-            folder /= *it;
-            std::error_code ec;
-            const auto st = fs::status(folder, ec);
-            if (st.type() != fs::file_type::not_found && st.type() != fs::file_type::directory)
-                throw InstallError("a file stands where a folder is needed: " + folder.string());
-        }
+        checkFoldersOnTheWay(clientFolder, relPath.parent_path());
         std::error_code ec;
         if (fs::symlink_status(clientFolder / relPath, ec).type() == fs::file_type::directory)
             throw InstallError("a folder stands where a file is needed: " + (clientFolder / relPath).string());
     }
-    for (const auto& rel : folders) {
-        std::error_code ec;
-        const auto st = fs::status(clientFolder / rel, ec);
-        if (st.type() != fs::file_type::not_found && st.type() != fs::file_type::directory)
-            throw InstallError("a file stands where a folder is needed: " + (clientFolder / rel).string());
-    }
+    for (const auto& rel : folders) checkFoldersOnTheWay(clientFolder, rel);
 
     Journal journal;
     journal.version = version;
@@ -262,7 +268,7 @@ void installUpdate(const fs::path& archive, const fs::path& clientFolderGiven, c
             const bool hadOld = existsNoFollow(target);
             if (hadOld && !perms) {
                 std::error_code ec;
-                const auto st = fs::status(target, ec);
+                const auto st = fs::symlink_status(target, ec);
                 if (!ec && st.type() == fs::file_type::regular) perms = st.permissions() & fs::perms::mask;
             }
             if (perms) fs::permissions(source, *perms & fs::perms::all);

@@ -148,8 +148,8 @@ TEST(Browser, BlockingScriptGivesUpAfterItsTimeOut)
     ASSERT_TRUE(load(*b, server.url("/slow")));
     const auto r = b->runScriptAndWait("var t = Date.now(); while (Date.now() - t < 1500) {} 'late'", 200ms);
     EXPECT_EQ(r.status, ScriptResult::Status::TimedOut);
-    // The late answer finds the wait gone and the browser still usable.
-    QTest::qWait(1800);
+    // The late answer finds the wait gone and the browser still usable: the page runs one
+    // script at a time, so it comes during the next wait, which must not take it for its own.
     EXPECT_EQ(b->runScriptAndWait("'next'", 10s).text, "next");
     // A result that arrives after the browser is gone is dropped.
     b->runScript("var t = Date.now(); while (Date.now() - t < 300) {} 1", [](const ScriptResult&) { FAIL(); });

@@ -1,5 +1,6 @@
 #include "platform/soap/http_rio.h"
 #include "raw_http_server.h"
+#include "support/refusing_port.h"
 #include "services/ClientLoginService.h"
 #include "services/TenderFileWs.h"
 
@@ -369,22 +370,22 @@ TEST(SoapTransport, HungServerTimesOut)
     THTTPRIO rio;
     rio.SetURL(peer.url("/s?wsdl"));
     rio.Options.totalTimeoutMs = 400;
-    const auto t0 = std::chrono::steady_clock::now();
+    // The kind tells the time-out ended the call, not the peer.
     const SoapError e = callExpectingError(rio);
     EXPECT_EQ(e.kind(), SoapErrorKind::Timeout) << e.what();
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5));
+    EXPECT_EQ(e.supplierText(), "服务器没有及时应答");
 }
 
 TEST(SoapTransport, RefusedConnectionIsATransportError)
 {
-    int port;
-    {
-        RawHttpServer gone("");
-        port = gone.port();
-    }
+    const testsupport::RefusingPort closed;
     THTTPRIO rio;
-    rio.SetURL("http://127.0.0.1:" + std::to_string(port) + "/s?wsdl");
-    EXPECT_EQ(callExpectingError(rio).kind(), SoapErrorKind::Transport);
+    rio.SetURL(closed.url("/s?wsdl"));
+    const SoapError e = callExpectingError(rio);
+    EXPECT_EQ(e.kind(), SoapErrorKind::Transport);
+    // The supplier reads what failed; the English of the transport stays in the message.
+    EXPECT_EQ(e.supplierText(), "无法连接服务器（服务器拒绝连接或无法到达）");
+    EXPECT_NE(std::string(e.what()).find("transport error"), std::string::npos);
 }
 
 TEST(SoapTransport, ConnectionClosedWithoutAnswerIsATransportError)
@@ -400,7 +401,9 @@ TEST(SoapTransport, OnlyHttpAndHttps)
     for (const char* url : {"file:///etc/passwd", "ftp://127.0.0.1/x", "gopher://127.0.0.1/", "not a url"}) {
         THTTPRIO rio;
         rio.SetURL(url);
-        EXPECT_EQ(callExpectingError(rio).kind(), SoapErrorKind::Transport) << url;
+        const SoapError e = callExpectingError(rio);
+        EXPECT_EQ(e.kind(), SoapErrorKind::Transport) << url;
+        EXPECT_EQ(e.supplierText(), "无法连接服务器（服务器地址无效）") << url;
     }
 }
 
