@@ -183,8 +183,12 @@ LocalPageAnswer LocalPageHandler::read(const std::string& kind)
     std::lock_guard lock(cacheMutex_);
     const auto file = cacheFile(kind);
     std::error_code ec;
-    if (std::filesystem::exists(file, ec))
-        for (const auto& line : platform::readLines(file)) text += line + "\r\n";
+    const auto status = std::filesystem::status(file, ec);
+    if (status.type() == std::filesystem::file_type::not_found) return jsonAnswer({});
+    if (ec) throw std::filesystem::filesystem_error("cannot look at the stored kind", file, ec);
+    // A file that is there but cannot be read ends the request as failed, never as an empty text.
+    const std::string stored = platform::cp936ToUtf8(platform::readFileBytes(file));
+    for (const auto& line : platform::splitLines(stored)) text += line + "\r\n";
     return jsonAnswer(std::move(text));
 }
 

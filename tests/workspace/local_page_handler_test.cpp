@@ -232,6 +232,23 @@ TEST_F(LocalServer, BodiesAreCappedAndFailuresAnswerNothing)
     EXPECT_EQ(r->status, 200);
 }
 
+TEST_F(LocalServer, AStoredKindThatCannotBeReadAnswersAsFailed)
+{
+    // Something stands at the kind's name that cannot be read as its file.
+    std::filesystem::create_directories(cache("price") / "inside");
+    httplib::Client c("127.0.0.1", port_);
+    auto r = c.Get("/?filename=price&typeinfo=2", headers());
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 500);
+    EXPECT_EQ(r->body, "");
+    EXPECT_EQ(r->get_header_value("Access-Control-Allow-Origin"), "*");
+    // A kind without a file is still an empty answer, not a failure.
+    r = c.Get("/?filename=subprice&typeinfo=2", headers());
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 200);
+    EXPECT_EQ(r->body, "");
+}
+
 TEST_F(LocalServer, PreflightFromThePlatform)
 {
     httplib::Client c("127.0.0.1", port_);
