@@ -203,6 +203,9 @@ LocalPageAnswer LocalPageHandler::handle(const LocalPageRequest& request)
         LocalPageAnswer a;
         a.status = 204;
         a.preflight = true;
+        // The platform's pages may come from a public address: their own origin, checked above,
+        // may reach this machine's server, no other page may.
+        a.privateNetwork = request.hasOrigin && request.asksPrivateNetwork;
         return a;
     }
     const std::string type = param(request, "typeinfo");
@@ -236,6 +239,7 @@ void InstallLocalPageRoutes(httplib::Server& server, LocalPageHandler& handler)
         corsLines(res);
         // Browsers read the plural form for a preflight.
         if (a.preflight) res.set_header("Access-Control-Allow-Methods", "GET, POST, OPTIONS");
+        if (a.privateNetwork) res.set_header("Access-Control-Allow-Private-Network", "true");
         // With this content type the server leaves the body uncompressed.
         if (a.json)
             res.set_content(a.body, "application/json; charset=utf-8");
@@ -248,6 +252,7 @@ void InstallLocalPageRoutes(httplib::Server& server, LocalPageHandler& handler)
         r.host = req.get_header_value("Host");
         r.hasOrigin = req.has_header("Origin");
         r.origin = req.get_header_value("Origin");
+        r.asksPrivateNetwork = req.get_header_value("Access-Control-Request-Private-Network") == "true";
         for (const auto& [k, v] : req.params) r.params.emplace(k, v);
         return r;
     };

@@ -70,6 +70,7 @@ TMainFrm::TMainFrm(QWidget* parent) : QMainWindow(parent)
     setObjectName("MainFrm");
     setWindowTitle(QStringLiteral("投标客户端"));
     setAttribute(Qt::WA_DeleteOnClose, false);
+    trustPlatformPages();
     buildLayout();
     connectHandlers();
     buildSaasControls();

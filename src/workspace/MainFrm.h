@@ -247,6 +247,9 @@ public:
     std::chrono::milliseconds PageScriptTimeout{15000};
 
 private:
+    // Before the first browser: the platform's own pages may reach the local server even when
+    // the platform is served over plain http from a public address.
+    void trustPlatformPages();
     void connectPriceHandlers();
     bool priceScriptsAllowed();
     void priceNodeShownAgain();
