@@ -184,6 +184,7 @@ public:
     QWidget* Panel20 = nullptr;
     QWidget* Panel9 = nullptr;
     QWidget* Panel26 = nullptr;
+    QLabel* pnlTotal = nullptr;  // the package total of the form offer, under the price page
     QStackedWidget* nbyd = nullptr;
     QComboBox* fcpdf = nullptr;
     QTreeWidget* lvPagespsx = nullptr;

@@ -142,8 +142,8 @@ void TMainFrm::Button3Click()
         tv->Refresh(node);
         SaveTreeFile();
     }
-    if (auto* total = findChild<QLabel*>("pnlTotal"))
-        total->setText(QStringLiteral("包报价合计：￥") + QString::fromStdString(offer.total));
+    pnlTotal->setText(QStringLiteral("包报价合计：￥") + QString::fromStdString(offer.total));
+    pnlTotal->setVisible(true);
     platform::showMessage("保存成功");
 }
 

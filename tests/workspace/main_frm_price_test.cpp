@@ -14,6 +14,7 @@
 #include "workspace/TreeFiles.h"
 
 #include <QImage>
+#include <QLabel>
 #include <QKeyEvent>
 #include <QTabWidget>
 #include <QTest>
@@ -386,6 +387,12 @@ TEST_F(MainFrmPrice, OfferFromTheFormFieldsIsJsonWithAnExactTotal)
                   shellQuoted(projectFile(".price")) + " " + shellQuoted(out)),
               0);
     EXPECT_EQ(testsupport::readFile(out), "2 M1 10.10 10.10 三年 \"上门\" M2 10.3 704918\n");
+    // The total is shown under the price page.
+    ASSERT_NE(frm->pnlTotal, nullptr);
+    EXPECT_EQ(frm->findChild<QLabel*>("pnlTotal"), frm->pnlTotal);
+    EXPECT_TRUE(frm->Panel9->isAncestorOf(frm->pnlTotal));
+    EXPECT_EQ(frm->pnlTotal->text().toStdString(), "包报价合计：￥10.3");
+    EXPECT_FALSE(frm->pnlTotal->isHidden());
     EXPECT_NE(testsupport::readFile(projectFile(".price")).find("\r\n"), std::string::npos);
 
     FormPage broken("two");
