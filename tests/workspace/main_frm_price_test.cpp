@@ -13,9 +13,11 @@
 #include "workspace/MainFrm.h"
 #include "workspace/TreeFiles.h"
 
+#include <QApplication>
 #include <QImage>
 #include <QLabel>
 #include <QKeyEvent>
+#include <QShortcut>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -274,6 +276,76 @@ TEST_F(MainFrmPrice, KeysInThePageNeverGoToAShortcutOfTheWindow)
     outside.ignore();
     QCoreApplication::sendEvent(frm->lv, &outside);
     EXPECT_FALSE(outside.isAccepted());
+}
+
+TEST_F(MainFrmPrice, KeysTypedIntoThePageEditItsField)
+{
+    selectPriceNode();  // the price page is what the window shows
+    showPage(frm->PricePageUrl);
+    // Shortcuts of the window on the editing keys: the page must get these keys all the same.
+    int stolen = 0;
+    for (const QKeySequence& keys : {QKeySequence(Qt::CTRL | Qt::Key_A), QKeySequence(Qt::CTRL | Qt::Key_C),
+                                     QKeySequence(Qt::CTRL | Qt::Key_V), QKeySequence(Qt::Key_Backspace),
+                                     QKeySequence(Qt::Key_1), QKeySequence(Qt::Key_End),
+                                     QKeySequence(Qt::CTRL | Qt::Key_S)}) {
+        auto* shortcut = new QShortcut(keys, frm.get());
+        shortcut->setContext(Qt::ApplicationShortcut);
+        QObject::connect(shortcut, &QShortcut::activated, [&stolen] { ++stolen; });
+    }
+    frm->show();
+    frm->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frm.get()));
+    QWidget* view = frm->WebBrowser2->widget();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->focusProxy() != nullptr; }, 10000));
+    view->focusProxy()->setFocus();
+    // Keys as the window system delivers them, to the window with the page focused.
+    QWindow* input = frm->windowHandle();
+    script("var e = document.querySelector('input[data-row]'); e.value = ''; e.focus(); window.pageKeys = '';"
+           " document.addEventListener('keydown', function (k) {"
+           "  if (k.key !== 'Control') window.pageKeys += (k.ctrlKey ? '^' : '') + k.key; }); 1");
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return script("document.activeElement === document.querySelector('input[data-row]') ? 1 : 0") == "1";
+    }, 10000));
+
+    auto typeText = [&](const std::string& text) {
+        for (char c : text) QTest::keyClick(input, c);
+    };
+    // The engine takes keys once its own focus has followed the window's: a key that changes
+    // nothing is pressed until the page sees one.
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        QTest::keyClick(input, Qt::Key_Shift);
+        return !script("window.pageKeys").empty();
+    }, 30000));
+    script("window.pageKeys = ''; 1");
+    auto typedValueBecomes = [&](const std::string& expected) {
+        std::string value;
+        QTest::qWaitFor([&] { return (value = shownPrice()) == expected; }, 10000);
+        return value;
+    };
+    typeText("12.5");
+    EXPECT_EQ(typedValueBecomes("12.5"), "12.5");
+    QTest::keyClick(input, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(input, Qt::Key_C, Qt::ControlModifier);
+    QTest::keyClick(input, Qt::Key_End);
+    QTest::keyClick(input, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(typedValueBecomes("12.512.5"), "12.512.5");
+    QTest::keyClick(input, Qt::Key_Backspace);
+    typeText("1");
+    EXPECT_EQ(typedValueBecomes("12.512.1"), "12.512.1");
+    // The page's own input handler saw the typing: the offer it hands out has the value.
+    EXPECT_EQ(script("collect(); String(offer.SupplierBidForBO.OfferBO[0][document.querySelector('input[data-row]')"
+                     ".getAttribute('data-key')])"),
+              "12.512.1");
+    // Keys the page has no editing use for reach the page too: in the field, and with no field focused.
+    script("window.pageKeys = ''; 1");
+    QTest::keyClick(input, Qt::Key_S, Qt::ControlModifier);
+    script("document.activeElement.blur(); 1");
+    typeText("1");
+    std::string keys;
+    QTest::qWaitFor([&] { return (keys = script("window.pageKeys")) == "^s1"; }, 10000);
+    EXPECT_EQ(keys, "^s1");
+    EXPECT_EQ(shownPrice(), "12.512.1");
+    EXPECT_EQ(stolen, 0);
 }
 
 TEST_F(MainFrmPrice, SealingBuildsBothOfferPdfsAndAddsTheTwoSealNodes)
