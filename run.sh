@@ -23,7 +23,7 @@ PACKAGES=(
   libcurl4-openssl-dev libpugixml-dev nlohmann-json3-dev libcpp-httplib-dev
   libfreetype-dev libfontconfig-dev zlib1g-dev libjpeg-dev libzip-dev libqpdf-dev libssl-dev
   libgtest-dev libgmock-dev googletest
-  openssl qpdf poppler-utils 7zip libarchive-tools zip unzip pigz python3 python3-reportlab
+  openssl qpdf poppler-utils 7zip libarchive-tools zip unzip pigz python3 python3-reportlab iproute2
   fonts-arphic-uming fonts-arphic-ukai fonts-wqy-zenhei fonts-liberation2 fonts-dejavu-core fonts-dejavu-extra xvfb xauth
   libemf-dev emf2svg librsvg2-bin desktop-file-utils
 )

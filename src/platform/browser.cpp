@@ -12,6 +12,7 @@
 #include <QWebEngineScript>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -140,7 +141,85 @@ ScriptResult toResult(const QVariant& v)
 
 ScriptResult refused() { return ScriptResult{}; }
 
+const char* const kEngineFlags = "QTWEBENGINE_CHROMIUM_FLAGS";
+const std::string kSecureOriginSwitch = "--unsafely-treat-insecure-origin-as-secure=";
+
+// Set once the engine has read its flags.
+bool& engineStartedFlag()
+{
+    static bool started = false;
+    return started;
+}
+
+std::vector<std::string>& secureOrigins()
+{
+    static std::vector<std::string> origins;
+    return origins;
+}
+
+// "http://host[:port]" of a plain-http origin, or empty: a host of letters, digits, dots and
+// dashes (or an IPv6 address), no user, path, query or fragment.
+std::string plainHttpOrigin(const std::string& text)
+{
+    const QUrl url(QString::fromStdString(text), QUrl::StrictMode);
+    if (!url.isValid() || url.scheme() != u"http" || !url.userInfo().isEmpty() || url.hasQuery() ||
+        url.hasFragment() || (!url.path().isEmpty() && url.path() != u"/"))
+        return {};
+    const std::string host = url.host(QUrl::FullyEncoded).toLower().toStdString();
+    if (host.empty()) return {};
+    const bool v6 = host.find(':') != std::string::npos;
+    for (unsigned char c : host)
+        if (!std::isalnum(c) && c != '.' && c != '-' && !(v6 && c == ':')) return {};
+    std::string origin = "http://" + (v6 ? "[" + host + "]" : host);
+    if (url.port() != -1 && url.port() != 80) origin += ":" + std::to_string(url.port());
+    return origin;
+}
+
+// The program's own arguments in the form of the engine's flags, for when the engine would
+// have read them instead of the flags variable.
+std::string argumentsAsFlags()
+{
+    std::string flags;
+    const QStringList args = QCoreApplication::arguments();
+    for (qsizetype i = 1; i < args.size(); ++i) {
+        const std::string a = args[i].toStdString();
+        if (!flags.empty()) flags += ' ';
+        flags += a.find(' ') == std::string::npos ? a : "\"" + a + "\"";
+    }
+    return flags;
+}
+
 }  // namespace
+
+std::string flagsWithSecureOrigins(const std::string& flags, const std::vector<std::string>& origins)
+{
+    if (origins.empty()) return flags;
+    std::string list;
+    for (const auto& o : origins) list += (list.empty() ? "" : ",") + o;
+    // The engine keeps only the last switch of a name: origins already named stay with ours.
+    std::string out = flags;
+    const size_t at = out.find(kSecureOriginSwitch);
+    if (at != std::string::npos && (at == 0 || out[at - 1] == ' ')) {
+        size_t end = out.find(' ', at);
+        if (end == std::string::npos) end = out.size();
+        out.insert(end, "," + list);
+        return out;
+    }
+    return out + (out.empty() ? "" : " ") + kSecureOriginSwitch + list;
+}
+
+bool Browser::treatAsSecure(const std::string& text)
+{
+    const std::string origin = plainHttpOrigin(text);
+    if (origin.empty()) return false;
+    auto& origins = secureOrigins();
+    if (std::find(origins.begin(), origins.end(), origin) != origins.end()) return true;
+    if (engineStartedFlag()) return false;
+    origins.push_back(origin);
+    return true;
+}
+
+bool Browser::engineStarted() { return engineStartedFlag(); }
 
 std::string canonicalUrl(const std::string& text)
 {
@@ -186,7 +265,22 @@ QWebEngineProfile* Browser::profile()
     // A profile without a storage name keeps nothing on disk: no cookies, cache or history
     // survive the program.
     static QWebEngineProfile* shared = [] {
+        // The engine reads its flags when the first profile is made; the origins it treats as
+        // secure go in for that moment only, so that programs started later do not inherit them.
+        engineStartedFlag() = true;
+        const bool hadFlags = qEnvironmentVariableIsSet(kEngineFlags);
+        const QByteArray flags = qgetenv(kEngineFlags);
+        if (!secureOrigins().empty()) {
+            const std::string base = hadFlags ? flags.toStdString() : argumentsAsFlags();
+            qputenv(kEngineFlags, QByteArray::fromStdString(flagsWithSecureOrigins(base, secureOrigins())));
+        }
         auto* p = new QWebEngineProfile(QCoreApplication::instance());
+        if (!secureOrigins().empty()) {
+            if (hadFlags)
+                qputenv(kEngineFlags, flags);
+            else
+                qunsetenv(kEngineFlags);
+        }
         p->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
         p->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
         return p;

@@ -38,6 +38,9 @@ struct ScriptResult {
 std::string canonicalUrl(const std::string& url);
 // True when both texts name the same address after canonicalUrl.
 bool sameUrl(const std::string& a, const std::string& b);
+// The engine's flags with the origins added to those it treats as secure (a switch of that name
+// in the flags already keeps its origins).
+std::string flagsWithSecureOrigins(const std::string& flags, const std::vector<std::string>& origins);
 // A text as the value of a query parameter: every byte but letters, digits and "-._~" escaped,
 // so that a token holding "+", "&", "=" or "%" reaches the page unchanged.
 std::string queryValue(const std::string& text);
@@ -82,6 +85,15 @@ public:
 
     // The off-the-record profile shared by all browsers.
     static QWebEngineProfile* profile();
+
+    // Pages of this plain-http origin ("http://host[:port]") count as secure for the engine, so
+    // that a platform served from a public address may reach the client's server on the loopback
+    // address; other pages on public addresses stay barred from it. Takes effect only before the
+    // first browser is made: false afterwards (unless the origin is trusted already) and for a
+    // text that is no plain-http origin.
+    static bool treatAsSecure(const std::string& origin);
+    // True once the first browser (or the shared profile) has been made.
+    static bool engineStarted();
 
 signals:
     // A load of the main frame ended (the document-complete event); url is the address now shown.

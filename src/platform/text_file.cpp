@@ -3,23 +3,49 @@
 #include "platform/atomic_file.h"
 #include "platform/codec.h"
 #include "platform/error_text.h"
+#include "platform/fd_io.h"
 
 #include <cerrno>
-#include <fstream>
-#include <sstream>
+#include <fcntl.h>
 #include <stdexcept>
+#include <unistd.h>
 
 namespace platform {
 
 std::string readFileBytes(const std::filesystem::path& path)
 {
-    errno = 0;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw FileError(FileAction::Read, path, errno, "cannot open " + path.string());
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    if (in.bad()) throw FileError(FileAction::Read, path, errno, "cannot read " + path.string());
-    return buffer.str();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw FileError(FileAction::Read, path, errno, "cannot open " + path.string());
+    // Read with the system's own calls: a folder or a failing disk is an error, never an empty file.
+    std::string bytes;
+    char chunk[65536];
+    for (;;) {
+        const ssize_t n = readFully(fd, chunk, sizeof chunk);
+        if (n < 0) {
+            const int error = errno;
+            ::close(fd);
+            throw FileError(FileAction::Read, path, error, "cannot read " + path.string());
+        }
+        bytes.append(chunk, size_t(n));
+        if (size_t(n) < sizeof chunk) break;
+    }
+    ::close(fd);
+    return bytes;
+}
+
+std::vector<std::string> splitLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        size_t stop = end;
+        if (stop > start && text[stop - 1] == '\r') --stop;
+        lines.emplace_back(text, start, stop - start);
+        start = end + 1;
+    }
+    return lines;
 }
 
 std::vector<std::string> readLines(const std::filesystem::path& path, TextEncoding encoding)
@@ -32,16 +58,7 @@ std::vector<std::string> readLines(const std::filesystem::path& path, TextEncodi
         return lines;
     }
     if (encoding == TextEncoding::Cp936) bytes = cp936ToUtf8(bytes);
-    size_t start = 0;
-    while (start < bytes.size()) {
-        size_t end = bytes.find('\n', start);
-        if (end == std::string::npos) end = bytes.size();
-        size_t stop = end;
-        if (stop > start && bytes[stop - 1] == '\r') --stop;
-        lines.emplace_back(bytes, start, stop - start);
-        start = end + 1;
-    }
-    return lines;
+    return splitLines(bytes);
 }
 
 std::string lineAt(const std::vector<std::string>& lines, size_t i)

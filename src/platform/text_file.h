@@ -12,6 +12,8 @@ enum class TextEncoding { Cp936, Utf8 };
 // reads as no lines. A trailing line end does not make an extra empty line.
 std::vector<std::string> readLines(const std::filesystem::path& path,
                                    TextEncoding encoding = TextEncoding::Cp936);
+// A text's lines (CR LF or LF); a trailing line end does not make an extra empty line.
+std::vector<std::string> splitLines(const std::string& text);
 // Line i of a list, or empty when the list is shorter.
 std::string lineAt(const std::vector<std::string>& lines, size_t i);
 // Line i of a file (see readLines), or empty.

@@ -1,5 +1,7 @@
 #include "workspace/LocalHttpServer.h"
 
+#include "workspace/GuardedHttpServer.h"
+
 #include <httplib.h>
 
 #include <arpa/inet.h>
@@ -48,7 +50,7 @@ std::string LocalRequest::header(const std::string& name) const
 }
 
 struct LocalHttpServer::Impl {
-    httplib::Server server;
+    workspace::GuardedHttpServer server;
     std::thread thread;
     std::mutex handlerMutex;
     std::shared_ptr<const LocalRequestHandler> handler;
@@ -163,7 +165,7 @@ bool LocalHttpServer::start(int firstPort, int lastPort)
     for (int attempt = 0; attempt < BindRetries; ++attempt) {
         const int port = FindFreePort(from, lastPort, &BindError);
         if (port < 0) return false;
-        if (impl_->server.bind_to_port("127.0.0.1", port)) {
+        if (impl_->server.bindWithBacklog("127.0.0.1", port)) {
             port_ = port;
             impl_->thread = std::thread([impl = impl_.get()] { impl->server.listen_after_bind(); });
             // A stop before the loop runs would be lost; the socket already queues connections.
@@ -179,10 +181,17 @@ bool LocalHttpServer::start(int firstPort, int lastPort)
 void LocalHttpServer::stop()
 {
     if (impl_->thread.joinable()) {
+        // Peers that are slow to send or to go away hold up nothing.
+        impl_->server.abortConnections();
         impl_->server.stop();
         impl_->thread.join();
     }
     port_ = 0;
+}
+
+void LocalHttpServer::setHeaderTimeout(std::chrono::milliseconds timeout)
+{
+    impl_->server.setHeaderTimeout(timeout);
 }
 
 void LocalHttpServer::setHandler(LocalRequestHandler handler)

@@ -2,11 +2,9 @@
 // The local HTTP server of the workspace on 127.0.0.1: the first free port from 30000 up, one
 // listener per port (no SO_REUSEPORT, so a second client gets the next port). Requests are
 // served on the server's own threads by an installable handler; without one it answers 404.
+// Peers that send slowly or not at all hold up no other request (workspace::GuardedHttpServer).
+#include <chrono>
 #include <functional>
-
-namespace httplib {
-class Server;
-}
 #include <memory>
 #include <string>
 #include <utility>
@@ -54,6 +52,10 @@ public:
     void stop();
     bool running() const { return port_ != 0; }
     int port() const { return port_; }
+
+    // How long a request's header may take to arrive whole (GuardedHttpServer::HeaderTimeout
+    // by default); may change while serving, for connections that start afterwards.
+    void setHeaderTimeout(std::chrono::milliseconds timeout);
 
     // Replaces the request handler (safe while serving); nullptr restores the 404 answer.
     void setHandler(LocalRequestHandler handler);

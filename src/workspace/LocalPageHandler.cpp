@@ -183,8 +183,12 @@ LocalPageAnswer LocalPageHandler::read(const std::string& kind)
     std::lock_guard lock(cacheMutex_);
     const auto file = cacheFile(kind);
     std::error_code ec;
-    if (std::filesystem::exists(file, ec))
-        for (const auto& line : platform::readLines(file)) text += line + "\r\n";
+    const auto status = std::filesystem::status(file, ec);
+    if (status.type() == std::filesystem::file_type::not_found) return jsonAnswer({});
+    if (ec) throw std::filesystem::filesystem_error("cannot look at the stored kind", file, ec);
+    // A file that is there but cannot be read ends the request as failed, never as an empty text.
+    const std::string stored = platform::cp936ToUtf8(platform::readFileBytes(file));
+    for (const auto& line : platform::splitLines(stored)) text += line + "\r\n";
     return jsonAnswer(std::move(text));
 }
 
@@ -199,6 +203,9 @@ LocalPageAnswer LocalPageHandler::handle(const LocalPageRequest& request)
         LocalPageAnswer a;
         a.status = 204;
         a.preflight = true;
+        // The platform's pages may come from a public address: their own origin, checked above,
+        // may reach this machine's server, no other page may.
+        a.privateNetwork = request.hasOrigin && request.asksPrivateNetwork;
         return a;
     }
     const std::string type = param(request, "typeinfo");
@@ -232,6 +239,7 @@ void InstallLocalPageRoutes(httplib::Server& server, LocalPageHandler& handler)
         corsLines(res);
         // Browsers read the plural form for a preflight.
         if (a.preflight) res.set_header("Access-Control-Allow-Methods", "GET, POST, OPTIONS");
+        if (a.privateNetwork) res.set_header("Access-Control-Allow-Private-Network", "true");
         // With this content type the server leaves the body uncompressed.
         if (a.json)
             res.set_content(a.body, "application/json; charset=utf-8");
@@ -244,6 +252,7 @@ void InstallLocalPageRoutes(httplib::Server& server, LocalPageHandler& handler)
         r.host = req.get_header_value("Host");
         r.hasOrigin = req.has_header("Origin");
         r.origin = req.get_header_value("Origin");
+        r.asksPrivateNetwork = req.get_header_value("Access-Control-Request-Private-Network") == "true";
         for (const auto& [k, v] : req.params) r.params.emplace(k, v);
         return r;
     };

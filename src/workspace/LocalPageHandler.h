@@ -37,6 +37,7 @@ struct LocalPageRequest {
     std::string host;    // the Host header
     std::string origin;  // the Origin header
     bool hasOrigin = false;
+    bool asksPrivateNetwork = false;  // a preflight's "Access-Control-Request-Private-Network: true"
     std::multimap<std::string, std::string> params;  // decoded query and form parameters
 };
 
@@ -45,6 +46,7 @@ struct LocalPageAnswer {
     std::string body;
     bool json = false;  // "application/json; charset=utf-8"
     bool preflight = false;
+    bool privateNetwork = false;  // "Access-Control-Allow-Private-Network: true"
 };
 
 class LocalPageHandler {

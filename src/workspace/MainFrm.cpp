@@ -72,6 +72,7 @@ TMainFrm::TMainFrm(QWidget* parent) : QMainWindow(parent)
     setObjectName("MainFrm");
     setWindowTitle(QStringLiteral("投标客户端"));
     setAttribute(Qt::WA_DeleteOnClose, false);
+    trustPlatformPages();
     buildLayout();
     connectHandlers();
     buildSaasControls();
@@ -262,7 +263,12 @@ QWidget* TMainFrm::buildWorkPage()
     Panel26 = panel("Panel26");
     WebBrowser2 = browserView("WebBrowser2", Panel26);
     (new QVBoxLayout(Panel26))->addWidget(WebBrowser2->widget());
-    (new QVBoxLayout(Panel9))->addWidget(Panel26);
+    auto* priceLayout = new QVBoxLayout(Panel9);
+    priceLayout->addWidget(Panel26, 1);
+    pnlTotal = named(new QLabel, "pnlTotal");
+    pnlTotal->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    pnlTotal->setVisible(false);  // shown with a total
+    priceLayout->addWidget(pnlTotal);
     (new QVBoxLayout(price))->addWidget(Panel9);
     nb->addWidget(price);
     auto* affix = panel("affix");

@@ -190,6 +190,7 @@ public:
     QWidget* Panel20 = nullptr;
     QWidget* Panel9 = nullptr;
     QWidget* Panel26 = nullptr;
+    QLabel* pnlTotal = nullptr;  // the package total of the form offer, under the price page
     QStackedWidget* nbyd = nullptr;
     QComboBox* fcpdf = nullptr;
     QTreeWidget* lvPagespsx = nullptr;
@@ -253,6 +254,9 @@ public:
     std::chrono::milliseconds PageScriptTimeout{15000};
 
 private:
+    // Before the first browser: the platform's own pages may reach the local server even when
+    // the platform is served over plain http from a public address.
+    void trustPlatformPages();
     void connectPriceHandlers();
     bool priceScriptsAllowed();
     void priceNodeShownAgain();

@@ -107,6 +107,9 @@ void TMainFrm::btnBidMngClick()
     UnderscorePackageFlag = DM->PackageId.find('_') != std::string::npos ? "1" : "0";
     RebuildSummaryPdf = RebuildItemizedPdf = 0;
     PricePageLoaded = "0";
+    // The total shown belongs to the project it was collected for.
+    pnlTotal->clear();
+    pnlTotal->setVisible(false);
 
     PricePageUrl = ::PricePageUrl(DM->HTTPRIO1.URL(), DM->PackageId, DM->UserId, LocalHttpPort);
     PricePageBrowser().navigate(PricePageUrl);

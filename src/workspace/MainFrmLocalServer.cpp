@@ -47,6 +47,15 @@ workspace::LocalPageSource pageSource()
 
 }  // namespace
 
+void TMainFrm::trustPlatformPages()
+{
+    const std::string origin = workspace::OriginOf(DM ? DM->HTTPRIO1.URL() : std::string());
+    if (origin.rfind("http://", 0) != 0) return;  // a secure platform needs nothing
+    if (!platform::Browser::treatAsSecure(origin) && DM)
+        DM->WriteLog("the browser engine runs already: pages of " + origin +
+                     " on a public address cannot reach the local server");
+}
+
 void TMainFrm::connectPriceHandlers()
 {
     // The pages come from the tender-file service's origin; the port is known once the server runs.

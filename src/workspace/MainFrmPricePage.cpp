@@ -8,6 +8,7 @@
 #include "services/DataModule.h"
 #include "workspace/PricePage.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QImage>
 #include <QLabel>
@@ -146,8 +147,8 @@ void TMainFrm::Button3Click()
         tv->Refresh(node);
         SaveTreeFile();
     }
-    if (auto* total = findChild<QLabel*>("pnlTotal"))
-        total->setText(QStringLiteral("包报价合计：￥") + QString::fromStdString(offer.total));
+    pnlTotal->setText(QStringLiteral("包报价合计：￥") + QString::fromStdString(offer.total));
+    pnlTotal->setVisible(true);
     platform::showMessage("保存成功");
 }
 
@@ -156,9 +157,12 @@ bool TMainFrm::ApplicationMessage(QObject* receiver, QEvent* event)
     // The page takes its keys natively; what is left is to keep every key typed in the page
     // from a shortcut of the window, as the page's own accelerators did.
     if (event->type() != QEvent::ShortcutOverride || !WebBrowser2) return false;
-    auto* widget = qobject_cast<QWidget*>(receiver);
     QWidget* view = WebBrowser2->widget();
-    if (!widget || !view || (widget != view && !view->isAncestorOf(widget))) return false;
+    if (!view) return false;
+    auto inPage = [view](QWidget* w) { return w && (w == view || view->isAncestorOf(w)); };
+    // A typed key is offered to the page's own focus object (no widget), and a key the page did
+    // not use once more to the view's parents: while the page has the focus, it is the page's.
+    if (!inPage(qobject_cast<QWidget*>(receiver)) && !inPage(QApplication::focusWidget())) return false;
     event->accept();
     return true;
 }

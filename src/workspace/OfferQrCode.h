@@ -19,9 +19,9 @@ std::string OfferDigestText(const std::filesystem::path& offerFile, const std::s
 // The server's answer for a digest: the Base64 text of the picture (empty when it has none).
 using QueryQrCode = std::function<std::string(const std::string& digest)>;
 
-// FetchQrCode: false without a message when the offer file is missing; else writes the digest
-// as the ".qrstr" file, asks the server and writes the decoded picture; an empty answer or a
-// failure shows its message and answers false.
+// FetchQrCode: false without a message when the offer file is missing; raises when it cannot be
+// read; else writes the digest as the ".qrstr" file, asks the server and writes the decoded
+// picture; an empty answer or a failure shows its message and answers false.
 bool FetchQrCode(const std::filesystem::path& offerFile, const std::filesystem::path& qrstrFile,
                  const std::filesystem::path& pictureFile, const QueryQrCode& query);
 

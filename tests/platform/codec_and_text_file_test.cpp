@@ -54,6 +54,18 @@ TEST(TextFile, ReadsCrLfAndLfAndMissingLinesReadEmpty)
     EXPECT_EQ(readLines(dir / "b.ini"), (std::vector<std::string>{"", "address"}));
 }
 
+TEST(TextFile, AFolderIsNoFileToRead)
+{
+    TempDir dir;
+    std::filesystem::create_directories(dir / "price");
+    EXPECT_THROW(readFileBytes(dir / "price"), std::runtime_error);
+    EXPECT_THROW(readFileBytes(dir / "missing"), std::runtime_error);
+    EXPECT_TRUE(readLines(dir / "price").empty());
+    const std::string big(200000, 'x');
+    writeFile(dir / "big", big + "\r\n");
+    EXPECT_EQ(readFileBytes(dir / "big"), big + "\r\n");
+}
+
 TEST(TextFile, WritesCrLfInTheChosenEncoding)
 {
     TempDir dir;

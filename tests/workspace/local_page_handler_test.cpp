@@ -232,6 +232,23 @@ TEST_F(LocalServer, BodiesAreCappedAndFailuresAnswerNothing)
     EXPECT_EQ(r->status, 200);
 }
 
+TEST_F(LocalServer, AStoredKindThatCannotBeReadAnswersAsFailed)
+{
+    // Something stands at the kind's name that cannot be read as its file.
+    std::filesystem::create_directories(cache("price") / "inside");
+    httplib::Client c("127.0.0.1", port_);
+    auto r = c.Get("/?filename=price&typeinfo=2", headers());
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 500);
+    EXPECT_EQ(r->body, "");
+    EXPECT_EQ(r->get_header_value("Access-Control-Allow-Origin"), "*");
+    // A kind without a file is still an empty answer, not a failure.
+    r = c.Get("/?filename=subprice&typeinfo=2", headers());
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 200);
+    EXPECT_EQ(r->body, "");
+}
+
 TEST_F(LocalServer, PreflightFromThePlatform)
 {
     httplib::Client c("127.0.0.1", port_);
@@ -242,9 +259,32 @@ TEST_F(LocalServer, PreflightFromThePlatform)
     EXPECT_EQ(r->status, 204);
     EXPECT_EQ(r->get_header_value("Access-Control-Allow-Origin"), "*");
     EXPECT_NE(r->get_header_value("Access-Control-Allow-Methods").find("POST"), std::string::npos);
+    EXPECT_FALSE(r->has_header("Access-Control-Allow-Private-Network"));
     r = c.Options("/", headers("http://evil.example"));
     ASSERT_TRUE(r);
     EXPECT_EQ(r->status, 403);
+
+    // A page on a public address asks whether it may reach this machine: only the platform may.
+    struct Case {
+        const char* origin;
+        int status;
+        bool allowed;
+    } cases[] = {
+        {"http://platform.example:8080", 204, true},
+        {"http://platform.example:8081", 403, false},
+        {"http://203.0.113.5:8080", 403, false},
+        {"https://platform.example:8080", 403, false},
+    };
+    for (const auto& k : cases) {
+        auto ask = headers(k.origin);
+        ask.emplace("Access-Control-Request-Method", "POST");
+        ask.emplace("Access-Control-Request-Private-Network", "true");
+        r = c.Options("/", ask);
+        ASSERT_TRUE(r) << k.origin;
+        EXPECT_EQ(r->status, k.status) << k.origin;
+        EXPECT_EQ(r->get_header_value("Access-Control-Allow-Private-Network"), k.allowed ? "true" : "") << k.origin;
+    }
+    EXPECT_FALSE(handler_->takePreviewFlag());
 }
 
 TEST_F(LocalServer, ConcurrentPostsLeaveOneWholeFile)

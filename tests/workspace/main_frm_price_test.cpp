@@ -13,8 +13,11 @@
 #include "workspace/MainFrm.h"
 #include "workspace/TreeFiles.h"
 
+#include <QApplication>
 #include <QImage>
+#include <QLabel>
 #include <QKeyEvent>
+#include <QShortcut>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -127,6 +130,36 @@ protected:
     std::string shownPrice() { return script("document.querySelector('input[data-row]').value"); }
 
     std::filesystem::path projectFile(const std::string& kind) const { return frm->ProjectFile(kind); }
+
+    // The offer saved from the price page, with the price node selected, as before a sealing.
+    void saveOffer()
+    {
+        selectPriceNode();
+        showPage(frm->PricePageUrl);
+        dialogs->expect("保存成功");
+        frm->PricesaveClick();
+        ASSERT_TRUE(std::filesystem::exists(projectFile(".price")));
+    }
+
+    // The project list again, its first project with one field changed, and that project chosen.
+    void chooseProjectWith(const std::string& key, const std::string& value)
+    {
+        server->withModel([&](sim::PlatformModel& m) { m.scenario()["accounts"][0]["projects"][0][key] = value; });
+        frm->FormShow();
+        frm->lv->setCurrentItem(frm->lv->topLevelItem(0));
+        frm->showPage(1);
+        server->clearRequests();
+    }
+
+    std::vector<const TreeNode*> sealNodes() const
+    {
+        std::vector<const TreeNode*> nodes;
+        for (const auto& n : frm->tv->Nodes.topNodes())
+            if (n->data.requestId == "100" || n->data.requestId == "101") nodes.push_back(n.get());
+        return nodes;
+    }
+    std::filesystem::path summaryPdf() const { return dm.ProjectFolder / "price_tbylb.pdf"; }
+    std::filesystem::path itemisedPdf() const { return dm.ProjectFolder / "price_fxbjb.pdf"; }
 
     TempDir dir;
     TDM dm;
@@ -248,6 +281,76 @@ TEST_F(MainFrmPrice, KeysInThePageNeverGoToAShortcutOfTheWindow)
     EXPECT_FALSE(outside.isAccepted());
 }
 
+TEST_F(MainFrmPrice, KeysTypedIntoThePageEditItsField)
+{
+    selectPriceNode();  // the price page is what the window shows
+    showPage(frm->PricePageUrl);
+    // Shortcuts of the window on the editing keys: the page must get these keys all the same.
+    int stolen = 0;
+    for (const QKeySequence& keys : {QKeySequence(Qt::CTRL | Qt::Key_A), QKeySequence(Qt::CTRL | Qt::Key_C),
+                                     QKeySequence(Qt::CTRL | Qt::Key_V), QKeySequence(Qt::Key_Backspace),
+                                     QKeySequence(Qt::Key_1), QKeySequence(Qt::Key_End),
+                                     QKeySequence(Qt::CTRL | Qt::Key_S)}) {
+        auto* shortcut = new QShortcut(keys, frm.get());
+        shortcut->setContext(Qt::ApplicationShortcut);
+        QObject::connect(shortcut, &QShortcut::activated, [&stolen] { ++stolen; });
+    }
+    frm->show();
+    frm->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frm.get()));
+    QWidget* view = frm->WebBrowser2->widget();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->focusProxy() != nullptr; }, 10000));
+    view->focusProxy()->setFocus();
+    // Keys as the window system delivers them, to the window with the page focused.
+    QWindow* input = frm->windowHandle();
+    script("var e = document.querySelector('input[data-row]'); e.value = ''; e.focus(); window.pageKeys = '';"
+           " document.addEventListener('keydown', function (k) {"
+           "  if (k.key !== 'Control') window.pageKeys += (k.ctrlKey ? '^' : '') + k.key; }); 1");
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return script("document.activeElement === document.querySelector('input[data-row]') ? 1 : 0") == "1";
+    }, 10000));
+
+    auto typeText = [&](const std::string& text) {
+        for (char c : text) QTest::keyClick(input, c);
+    };
+    // The engine takes keys once its own focus has followed the window's: a key that changes
+    // nothing is pressed until the page sees one.
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        QTest::keyClick(input, Qt::Key_Shift);
+        return !script("window.pageKeys").empty();
+    }, 30000));
+    script("window.pageKeys = ''; 1");
+    auto typedValueBecomes = [&](const std::string& expected) {
+        std::string value;
+        QTest::qWaitFor([&] { return (value = shownPrice()) == expected; }, 10000);
+        return value;
+    };
+    typeText("12.5");
+    EXPECT_EQ(typedValueBecomes("12.5"), "12.5");
+    QTest::keyClick(input, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(input, Qt::Key_C, Qt::ControlModifier);
+    QTest::keyClick(input, Qt::Key_End);
+    QTest::keyClick(input, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(typedValueBecomes("12.512.5"), "12.512.5");
+    QTest::keyClick(input, Qt::Key_Backspace);
+    typeText("1");
+    EXPECT_EQ(typedValueBecomes("12.512.1"), "12.512.1");
+    // The page's own input handler saw the typing: the offer it hands out has the value.
+    EXPECT_EQ(script("collect(); String(offer.SupplierBidForBO.OfferBO[0][document.querySelector('input[data-row]')"
+                     ".getAttribute('data-key')])"),
+              "12.512.1");
+    // Keys the page has no editing use for reach the page too: in the field, and with no field focused.
+    script("window.pageKeys = ''; 1");
+    QTest::keyClick(input, Qt::Key_S, Qt::ControlModifier);
+    script("document.activeElement.blur(); 1");
+    typeText("1");
+    std::string keys;
+    QTest::qWaitFor([&] { return (keys = script("window.pageKeys")) == "^s1"; }, 10000);
+    EXPECT_EQ(keys, "^s1");
+    EXPECT_EQ(shownPrice(), "12.512.1");
+    EXPECT_EQ(stolen, 0);
+}
+
 TEST_F(MainFrmPrice, SealingBuildsBothOfferPdfsAndAddsTheTwoSealNodes)
 {
     selectPriceNode();
@@ -269,12 +372,6 @@ TEST_F(MainFrmPrice, SealingBuildsBothOfferPdfsAndAddsTheTwoSealNodes)
     EXPECT_TRUE(std::regex_match(testsupport::readFile(projectFile(".qrstr")), std::regex("[0-9a-f]{32}\r\n")));
     EXPECT_TRUE(std::filesystem::exists(dm.ProjectFolder / "ewm.jpg"));
 
-    auto sealNodes = [&] {
-        std::vector<const TreeNode*> nodes;
-        for (const auto& n : frm->tv->Nodes.topNodes())
-            if (n->data.requestId == "100" || n->data.requestId == "101") nodes.push_back(n.get());
-        return nodes;
-    };
     auto nodes = sealNodes();
     ASSERT_EQ(nodes.size(), 2u);
     EXPECT_EQ(nodes[0]->caption, "开标一览表盖章");
@@ -309,6 +406,109 @@ TEST_F(MainFrmPrice, AFailedPdfBuildIsToldAndPutsUpNoSealNode)
     frm->PriceSealClick();
     EXPECT_FALSE(std::filesystem::exists(dm.ProjectFolder / "price_tbylb.pdf"));
     EXPECT_TRUE(frm->tv->Nodes.empty());
+}
+
+TEST_F(MainFrmPrice, SealingOnlyTheItemisedQuoteBuildsItsPdfAndItsNodeAlone)
+{
+    saveOffer();
+    frm->PdfConfigStatus = "01";
+    frm->PriceSealClick();
+    EXPECT_FALSE(std::filesystem::exists(summaryPdf()));
+    EXPECT_EQ(run("qpdf --check " + shellQuoted(itemisedPdf())), 0);
+    auto nodes = sealNodes();
+    ASSERT_EQ(nodes.size(), 1u);
+    EXPECT_EQ(nodes[0]->data.requestId, "101");
+    EXPECT_EQ(nodes[0]->caption, "投标分项报价表盖章");
+    EXPECT_EQ(frm->tv->SelectedNode(), nodes[0]);
+
+    // Sealing again adds no node and marks only the itemised PDF for rebuilding.
+    frm->PriceSealClick();
+    EXPECT_EQ(sealNodes().size(), 1u);
+    EXPECT_EQ(frm->RebuildItemizedPdf, 1);
+    EXPECT_EQ(frm->RebuildSummaryPdf, 0);
+    EXPECT_FALSE(std::filesystem::exists(summaryPdf()));
+}
+
+TEST_F(MainFrmPrice, WithoutASealNodeNameBothPdfsAreBuiltAndTheTreeIsLeftAlone)
+{
+    saveOffer();
+    dm.OfferPdfName.clear();
+    const size_t topNodes = frm->tv->Nodes.topNodes().size();
+    const std::string tree = testsupport::readFile(projectFile(".tree"));
+    dialogs->expect("pdf盖章节点名称无效，请联系管理员！");
+    frm->PriceSealClick();
+    EXPECT_EQ(run("qpdf --check " + shellQuoted(summaryPdf())), 0);
+    EXPECT_EQ(run("qpdf --check " + shellQuoted(itemisedPdf())), 0);
+    EXPECT_EQ(frm->tv->Nodes.topNodes().size(), topNodes);
+    EXPECT_TRUE(sealNodes().empty());
+    EXPECT_EQ(testsupport::readFile(projectFile(".tree")), tree);
+}
+
+TEST_F(MainFrmPrice, SealingStopsAtAProjectKindItCannotRead)
+{
+    struct Case {
+        const char* key;
+        const char* value;
+        const char* message;
+        size_t dateCalls;  // the server date is asked for only after the service kind
+    } cases[] = {
+        {"projectType", "D", "获取是否服务类失败!", 0},
+        {"projectType", "", "获取是否服务类失败!", 0},
+        {"multiplePrice", "TRUE", "获取是否多价格分失败!", 1},
+    };
+    saveOffer();
+    for (const auto& c : cases) {
+        chooseProjectWith("projectType", "A");
+        chooseProjectWith("multiplePrice", "false");
+        chooseProjectWith(c.key, c.value);
+        dialogs->expect(c.message);
+        frm->PriceSealClick();
+        EXPECT_EQ(server->calls("getServerDate").size(), c.dateCalls) << c.key << "=" << c.value;
+        EXPECT_TRUE(server->calls("queryQrCode").empty()) << c.key << "=" << c.value;
+        EXPECT_FALSE(std::filesystem::exists(projectFile(".qrstr")));
+        EXPECT_FALSE(std::filesystem::exists(itemisedPdf()));
+        EXPECT_TRUE(sealNodes().empty());
+    }
+}
+
+TEST_F(MainFrmPrice, AQrStepThatGetsNoPictureAddsNoNode)
+{
+    saveOffer();
+    sim::Fault empty;
+    empty.kind = sim::Fault::Kind::Json;
+    server->setFault("queryQrCode", empty);
+    dialogs->expect("获取二维码base字符串失败!").expect("获取二维码图片失败！");
+    frm->PriceSealClick();
+    EXPECT_EQ(server->calls("queryQrCode").size(), 1u);
+    EXPECT_FALSE(std::filesystem::exists(dm.ProjectFolder / "ewm.jpg"));
+    EXPECT_FALSE(std::filesystem::exists(itemisedPdf()));
+    EXPECT_TRUE(sealNodes().empty());
+}
+
+TEST_F(MainFrmPrice, AnOfferFileThatCannotBeReadIsAFailureOfTheQrStep)
+{
+    std::filesystem::create_directories(projectFile(".price"));
+    dialogs->expect("获取二维码图片报错！");
+    frm->PriceSealClick();
+    EXPECT_TRUE(server->calls("queryQrCode").empty());
+    EXPECT_FALSE(std::filesystem::exists(projectFile(".qrstr")));
+    EXPECT_TRUE(sealNodes().empty());
+}
+
+TEST_F(MainFrmPrice, APageThatLeavesTheOfferEmptyKeepsTheSavedFiles)
+{
+    TreeNode* priceNode = selectPriceNode();
+    showPage(frm->PricePageUrl);
+    testsupport::writeFile(projectFile(".price"), "{\"SupplierBidForBO\":{\"offerSum\":\"9\"}}\r\n");
+    testsupport::writeFile(projectFile(".head"), "{\"1\":[]}\r\n");
+    script("newSupplierQuotation.borrowJson = function () { window.result = ''; window.head = '{\"2\":[]}'; }; 1");
+    frm->PriceSaved = 1;
+    dialogs->expect("报价保存失败！");
+    frm->PricesaveClick();
+    EXPECT_EQ(frm->PriceSaved, 0);
+    EXPECT_EQ(testsupport::readFile(projectFile(".price")), "{\"SupplierBidForBO\":{\"offerSum\":\"9\"}}\r\n");
+    EXPECT_EQ(testsupport::readFile(projectFile(".head")), "{\"1\":[]}\r\n");
+    EXPECT_EQ(priceNode->selectedIndex, 4);
 }
 
 TEST_F(MainFrmPrice, TheWindowsServerAnswersThroughThePageHandler)
@@ -389,6 +589,12 @@ TEST_F(MainFrmPrice, OfferFromTheFormFieldsIsJsonWithAnExactTotal)
                   shellQuoted(projectFile(".price")) + " " + shellQuoted(out)),
               0);
     EXPECT_EQ(testsupport::readFile(out), "2 M1 10.10 10.10 三年 \"上门\" M2 10.3 704918\n");
+    // The total is shown under the price page.
+    ASSERT_NE(frm->pnlTotal, nullptr);
+    EXPECT_EQ(frm->findChild<QLabel*>("pnlTotal"), frm->pnlTotal);
+    EXPECT_TRUE(frm->Panel9->isAncestorOf(frm->pnlTotal));
+    EXPECT_EQ(frm->pnlTotal->text().toStdString(), "包报价合计：￥10.3");
+    EXPECT_FALSE(frm->pnlTotal->isHidden());
     EXPECT_NE(testsupport::readFile(projectFile(".price")).find("\r\n"), std::string::npos);
 
     FormPage broken("two");

@@ -78,6 +78,17 @@ TEST(OfferQrCode, FetchWritesDigestAndPicture)
     dialogs->expect("获取二维码base字符串错误!");
     EXPECT_FALSE(FetchQrCode(offer, qrstr, picture, [](const std::string&) { return std::string("not*base64"); }));
     EXPECT_EQ(testsupport::readFile(picture), jpeg);  // the older picture stays
+
+    // An offer file that cannot be read: raised to the caller, nothing shown or asked.
+    const auto unreadable = dir / "u.price";
+    std::filesystem::create_directories(unreadable);
+    bool asked2 = false;
+    EXPECT_THROW(FetchQrCode(unreadable, dir / "u.qrstr", picture, [&](const std::string&) {
+        asked2 = true;
+        return EncodeBase64(jpeg);
+    }), std::exception);
+    EXPECT_FALSE(asked2);
+    EXPECT_FALSE(std::filesystem::exists(dir / "u.qrstr"));
 }
 
 TEST(OfferQrCode, ServerDateAndProjectKinds)

@@ -96,6 +96,37 @@ TEST(CanonicalUrl, QueryValuesAreEscaped)
     EXPECT_EQ(platform::queryValue("Token123"), "Token123");
 }
 
+TEST(EngineFlags, SecureOriginsJoinTheFlagsOrTheirSwitch)
+{
+    const std::string sw = "--unsafely-treat-insecure-origin-as-secure=";
+    struct Case {
+        std::string flags;
+        std::vector<std::string> origins;
+        std::string expected;
+    } cases[] = {
+        {"--disable-gpu --no-sandbox", {"http://203.0.113.5:8080"}, "--disable-gpu --no-sandbox " + sw + "http://203.0.113.5:8080"},
+        {"", {"http://a.example", "http://b.example:81"}, sw + "http://a.example,http://b.example:81"},
+        {"--x " + sw + "http://c.example --y", {"http://a.example"}, "--x " + sw + "http://c.example,http://a.example --y"},
+        {"--no-sandbox", {}, "--no-sandbox"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(platform::flagsWithSecureOrigins(c.flags, c.origins), c.expected) << c.flags;
+}
+
+TEST(Browser, OnlyAPlainHttpOriginIsTreatedAsSecureAndOnlyBeforeTheEngineStarts)
+{
+    for (const char* text : {"https://platform.example", "http://platform.example/ws", "http://u@platform.example",
+                             "http://a,b.example", "http://platform.example?x=1", "ftp://platform.example", "",
+                             "platform.example", "http://"})
+        EXPECT_FALSE(Browser::treatAsSecure(text)) << text;
+    const QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    if (!Browser::engineStarted()) EXPECT_TRUE(Browser::treatAsSecure("HTTP://Platform.Example:8080"));
+    Browser::profile();
+    EXPECT_TRUE(Browser::engineStarted());
+    // The engine has its flags; programs started later get the variable as it was.
+    EXPECT_EQ(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS"), flags);
+    EXPECT_FALSE(Browser::treatAsSecure("http://198.51.100.7:8080"));
+}
+
 TEST(Browser, ProfileIsOffTheRecord)
 {
     EXPECT_TRUE(Browser::profile()->isOffTheRecord());
