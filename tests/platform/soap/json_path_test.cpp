@@ -68,3 +68,33 @@ TEST(JsonPath, ParseAcceptsOnlyObjects)
 }
 
 }  // namespace
+
+namespace {
+// An answer whose "data" nests arrays depth levels deep.
+std::string nestedAnswer(size_t depth)
+{
+    return R"({"code":"200","data":)" + std::string(depth, '[') + std::string(depth, ']') + "}";
+}
+}  // namespace
+
+// Reading "data" as text dumps it, which recurses once a level: a text nested deeper than
+// any answer is refused before it is parsed, as an answer that is no JSON is.
+TEST(JsonPath, RefusesTextsNestedDeeperThanAnyAnswer)
+{
+    const size_t limit = platform::kJsonNestingLimit;
+    const auto deepest = parseJsonObject(nestedAnswer(limit - 1));
+    ASSERT_TRUE(deepest);
+    EXPECT_EQ(jsonPathText(*deepest, "data")->size(), 2 * (limit - 1));
+    for (const size_t depth : {limit, size_t(20000), size_t(100000)})
+        EXPECT_FALSE(parseJsonObject(nestedAnswer(depth))) << depth;
+    EXPECT_TRUE(platform::parseJsonBounded("[" + nestedAnswer(100000) + "]").is_discarded());
+
+    // Brackets inside strings, escaped quotes included, are no nesting.
+    const std::string brackets = R"({"a":")" + std::string(1000, '[') + R"(\"{{{{","b":[1]})";
+    const auto doc = parseJsonObject(brackets);
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(jsonPathText(*doc, "b"), "[1]");
+    EXPECT_TRUE(platform::jsonNestsWithin("{}", 1));
+    EXPECT_FALSE(platform::jsonNestsWithin("{[]}", 1));
+    EXPECT_TRUE(platform::jsonNestsWithin("[][][]", 1));
+}
