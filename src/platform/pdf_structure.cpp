@@ -133,4 +133,16 @@ PdfCheck checkPdfBytes(const std::string& pdf)
     return checkOpened([&](QPDF& q) { q.processMemoryFile("document", pdf.data(), pdf.size()); });
 }
 
+std::string pdfRefusalReason(PdfCheck::Verdict verdict)
+{
+    switch (verdict) {
+    case PdfCheck::Ok: return {};
+    case PdfCheck::Unreadable: return "无法读取";
+    case PdfCheck::NotPdf: return "不是PDF文件";
+    case PdfCheck::NeedsPassword: return "设有打开密码";
+    case PdfCheck::Damaged: break;
+    }
+    return "已损坏";
+}
+
 }  // namespace platform

@@ -34,6 +34,10 @@ struct PdfCheck {
 PdfCheck checkPdfFile(const std::filesystem::path& file);
 PdfCheck checkPdfBytes(const std::string& pdf);
 
+// Why a file was refused, for the supplier: "不是PDF文件", "已损坏", "设有打开密码", "无法读取";
+// empty for Ok.
+std::string pdfRefusalReason(PdfCheck::Verdict verdict);
+
 // The page tree is broken: a node that is no dictionary, a /Kids that is no array, a node
 // reached twice (a loop, or a node shared by two parents), a tree too deep.
 struct PdfPageTreeError : std::runtime_error {
