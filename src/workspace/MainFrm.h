@@ -441,6 +441,10 @@ private:
     void writeFileList();
     void importDocument();
     void assignDocument(QTreeWidgetItem* entry);
+    // Shows (and logs) why the chosen file cannot be imported; false when it can.
+    bool refusedImport(const std::string& chosen);
+    // Takes the copy of an import that failed after the copy out of the project folder again.
+    void removeFailedCopy(const std::filesystem::path& copy);
     QTreeWidgetItem* tvShown_ = nullptr;  // the item tvChange last showed on a selection
     // --- end of document view, marks and imported documents ------------------------------
 };

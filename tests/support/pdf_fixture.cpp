@@ -7,7 +7,9 @@
 
 namespace testsupport {
 
-std::string makePdf(int pages, int rotate)
+namespace {
+// The PDF of makePdf; a filler other than empty goes into a comment after the font object.
+std::string buildPdf(int pages, int rotate, const std::string& filler)
 {
     std::vector<std::string> objects;
     // 1 catalog, 2 pages, 3 font, then page and content pairs.
@@ -15,7 +17,8 @@ std::string makePdf(int pages, int rotate)
     std::string kids;
     for (int i = 0; i < pages; ++i) kids += std::to_string(4 + 2 * i) + " 0 R ";
     objects.push_back("<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>");
-    objects.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    objects.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>" +
+                      (filler.empty() ? std::string() : "\n%" + filler));
     for (int i = 0; i < pages; ++i) {
         const std::string turn = rotate ? " /Rotate " + std::to_string(rotate) : std::string();
         objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842]" + turn +
@@ -39,6 +42,22 @@ std::string makePdf(int pages, int rotate)
     out += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
            std::to_string(xref) + "\n%%EOF\n";
     return out;
+}
+}  // namespace
+
+std::string makePdf(int pages, int rotate) { return buildPdf(pages, rotate, {}); }
+
+std::string makePdfOfSize(size_t bytes, int seed)
+{
+    // The offsets grow with the filler, and their digits may too: try until the size is met.
+    size_t filler = 0;
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const std::string pdf = buildPdf(1, 0, std::string(filler, char('a' + seed % 26)));
+        if (pdf.size() == bytes) return pdf;
+        if (pdf.size() > bytes && filler == 0) break;
+        filler = filler + bytes - pdf.size();
+    }
+    return {};
 }
 
 std::string pdfFixture(const std::string& name)
