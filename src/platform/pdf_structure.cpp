@@ -6,6 +6,7 @@
 
 #include <fstream>
 #include <map>
+#include <optional>
 #include <set>
 #include <string_view>
 #include <vector>
@@ -35,16 +36,18 @@ PdfCheck verdict(PdfCheck::Verdict v, std::string detail)
 PdfCheck checkPages(QPDF& q)
 {
     int pages = 0;
+    std::optional<long long> claimed;
     try {
+        QPDFObjectHandle count = q.getRoot().getKey("/Pages").getKey("/Count");
+        if (count.isInteger()) claimed = count.getIntValue();
         pages = forEachPdfPage(q, [](QPDFObjectHandle&, int) { return true; }, /*release=*/true);
     } catch (const std::exception& e) {
         return verdict(PdfCheck::Damaged, e.what());
     }
     if (pages == 0) return verdict(PdfCheck::Damaged, "the page tree holds no page");
-    QPDFObjectHandle count = q.getRoot().getKey("/Pages").getKey("/Count");
-    if (count.isInteger() && count.getIntValue() != pages)
-        return verdict(PdfCheck::Damaged, "the page tree claims " + std::to_string(count.getIntValue()) +
-                                              " pages and holds " + std::to_string(pages));
+    if (claimed && *claimed != pages)
+        return verdict(PdfCheck::Damaged, "the page tree claims " + std::to_string(*claimed) + " pages and holds " +
+                                              std::to_string(pages));
     PdfCheck c;
     c.verdict = PdfCheck::Ok;
     c.pages = pages;
@@ -106,6 +109,8 @@ int forEachPdfPage(QPDF& q, const std::function<bool(QPDFObjectHandle& page, int
             for (int i = kids.getArrayNItems(); i-- > 0;) pending.push_back({kids.getArrayItem(i), p.depth + 1});
             continue;
         }
+        if (QPDFObjectHandle type = node.getKey("/Type"); type.isName() && type.getName() != "/Page")
+            throw PdfPageTreeError("a page tree leaf is a " + type.getName() + ", no page");
         if (indirect) visited.emplace(og, index);
         ++index;
         if (!visit(node, -1)) break;

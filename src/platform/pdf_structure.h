@@ -39,7 +39,8 @@ PdfCheck checkPdfBytes(const std::string& pdf);
 std::string pdfRefusalReason(PdfCheck::Verdict verdict);
 
 // The page tree is broken: a node that is no dictionary, a /Kids that is no array, a node
-// reached twice (a loop, or a node shared by two parents), a tree too deep.
+// reached twice (a loop, or a node shared by two parents), a leaf whose /Type is no /Page,
+// a tree too deep.
 struct PdfPageTreeError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };

@@ -112,6 +112,11 @@ put('pdf_update', 'rotated.pdf', pdf(2, 90))
 src = os.path.join(HERE, 'pdf_update', 'plain.pdf')
 dst = os.path.join(HERE, 'pdf_update', 'xref-stream.pdf')
 subprocess.run(['qpdf', '--object-streams=generate', src, dst], check=True)
+# Page trees that loop, share a node, repeat a page, claim too many pages or nest too deep.
+FIXTURES = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), 'fixtures', 'pdf')
+for name in ['loop.pdf', 'loop-below.pdf', 'shared-node.pdf', 'repeated-page.pdf', 'huge-count.pdf']:
+    with open(os.path.join(FIXTURES, name), 'rb') as f:
+        put('pdf_update', 'tree-' + name, f.read())
 
 # ---- Tree files: one of each kind, one nested past the reader's limit, one cut off ----
 def tree(state, items):

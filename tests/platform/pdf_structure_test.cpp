@@ -35,6 +35,7 @@ const Case kCases[] = {
     {"shared-node.pdf", PdfCheck::Damaged, 0},
     {"huge-count.pdf", PdfCheck::Damaged, 0},
     {"no-pages.pdf", PdfCheck::Damaged, 0},
+    {"catalog-as-page.pdf", PdfCheck::Damaged, 0},
     {"deep-tree.pdf", PdfCheck::Damaged, 0},
     {"user-password.pdf", PdfCheck::NeedsPassword, 0},
 };
