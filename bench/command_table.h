@@ -25,5 +25,6 @@ void addUpdateCommands(std::vector<Command>& table);
 void addTreeCommands(std::vector<Command>& table);
 void addBidCommands(std::vector<Command>& table);
 void addEmfCommands(std::vector<Command>& table);
+void addImportCommands(std::vector<Command>& table);
 
 }  // namespace bench

@@ -28,6 +28,7 @@ std::vector<bench::Command> commandTable()
     bench::addUpdateCommands(table);
     bench::addTreeCommands(table);
     bench::addBidCommands(table);
+    bench::addImportCommands(table);
 #endif
     return table;
 }

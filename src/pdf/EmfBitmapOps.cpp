@@ -41,6 +41,7 @@ TPDFBitmap crop(const TPDFBitmap& b, int x, int y, int w, int h)
     out.Height = h;
     out.BitsPerPixel = b.BitsPerPixel;
     out.Palette = b.Palette;
+    if (w == 0 || h == 0) return out;  // nothing inside: no rows to read
     out.Pixels.assign(out.RowBytes() * size_t(h), 0);
     for (int r = 0; r < h; ++r) {
         const uint8_t* src = &b.Pixels[size_t(y + r) * b.RowBytes()];

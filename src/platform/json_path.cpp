@@ -4,9 +4,37 @@
 
 namespace platform {
 
+bool jsonNestsWithin(std::string_view text, size_t limit)
+{
+    size_t depth = 0;
+    bool inString = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > limit) return false;
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            --depth;
+        }
+    }
+    return true;
+}
+
+Json parseJsonBounded(std::string_view text)
+{
+    if (!jsonNestsWithin(text)) return Json(Json::value_t::discarded);
+    return Json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
+}
+
 std::optional<Json> parseJsonObject(std::string_view text)
 {
-    Json doc = Json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
+    Json doc = parseJsonBounded(text);
     if (!doc.is_object()) return std::nullopt;
     return doc;
 }

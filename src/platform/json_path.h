@@ -10,8 +10,20 @@ namespace platform {
 
 using Json = nlohmann::ordered_json;
 
+// Deeper nesting of arrays and objects than any answer or file of ours holds. nlohmann's
+// parser takes any depth, but copying, comparing and dumping a value recurse once per level.
+constexpr size_t kJsonNestingLimit = 256;
+
+// True when the text nests arrays and objects at most limit levels deep (counted on the
+// text, strings skipped; whether it is JSON at all is left to the parser).
+bool jsonNestsWithin(std::string_view text, size_t limit = kJsonNestingLimit);
+
+// Parses a JSON text nested at most kJsonNestingLimit deep; a discarded value for anything
+// else (test with is_discarded()).
+Json parseJsonBounded(std::string_view text);
+
 // Parses a text that must hold one JSON object; nullopt for anything else
-// (not JSON, an array, a bare value).
+// (not JSON, an array, a bare value, nested deeper than kJsonNestingLimit).
 std::optional<Json> parseJsonObject(std::string_view text);
 
 // The node at a dotted path through nested objects, or null when a step is missing,

@@ -1,6 +1,7 @@
 #include "seal/SealSupport.h"
 
 #include "platform/clock.h"
+#include "platform/json_path.h"
 #include "platform/program_folder.h"
 #include "platform/text_file.h"
 #include "seal/VendorControls.h"
@@ -47,7 +48,7 @@ std::string textOf(const Variant& v)
 
 JsonAnswer::JsonAnswer(const std::string& text)
 {
-    root_ = nlohmann::ordered_json::parse(text, nullptr, false);
+    root_ = platform::parseJsonBounded(text);
     if (root_.is_discarded()) root_ = nlohmann::ordered_json::object();
 }
 

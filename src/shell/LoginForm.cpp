@@ -6,7 +6,7 @@
 #include "platform/dialogs.h"
 #include "platform/error_text.h"
 #include "platform/guard.h"
-#include "platform/json_depth.h"
+#include "platform/json_path.h"
 #include "platform/process.h"
 #include "platform/program_folder.h"
 #include "platform/random.h"
@@ -92,7 +92,7 @@ struct ResultReply {
 };
 std::optional<ResultReply> readResultReply(const std::string& text)
 {
-    auto reply = platform::parseJsonBounded(text);
+    auto reply = platform::parseJsonObject(text);
     if (!reply) {
         platform::showMessage(msgNotJson);
         return std::nullopt;

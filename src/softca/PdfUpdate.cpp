@@ -1,5 +1,7 @@
 #include "softca/PdfUpdate.h"
 
+#include "platform/pdf_structure.h"
+
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
@@ -33,6 +35,17 @@ struct Opened {
         q.processMemoryFile("document", pdf.data(), pdf.size());
     }
 };
+
+// Walks the pages without recursion (see platform::forEachPdfPage); a broken page tree is a
+// damaged document.
+void forEachPage(QPDF& q, bool release, const std::function<bool(QPDFObjectHandle&, int)>& visit)
+{
+    try {
+        platform::forEachPdfPage(q, visit, release);
+    } catch (const platform::PdfPageTreeError& e) {
+        throw DamagedPdf(e.what());
+    }
+}
 
 void openOrThrow(QPDF& q, const std::string& pdf)
 {
@@ -173,7 +186,9 @@ public:
         xref_ = lastXref(pdf);
         trailer_ = q.getTrailer();
         long long size = trailer_.getKey("/Size").isInteger() ? trailer_.getKey("/Size").getIntValue() : 0;
-        size = std::max<long long>(size, static_cast<long long>(q.getObjectCount()) + 1);
+        // Past every object the file has (QPDF::getObjectCount would read them all).
+        const auto xref = q.getXRefTable();
+        if (!xref.empty()) size = std::max<long long>(size, static_cast<long long>(xref.rbegin()->first.getObj()) + 1);
         next_ = static_cast<int>(size);
     }
 
@@ -211,7 +226,11 @@ public:
     // Writes the update after the original bytes; records where each object starts.
     std::string write()
     {
-        std::string out = pdf_;
+        size_t bodies = 0;
+        for (const auto& entry : objects_) bodies += entry.second.second.size() + 48;
+        std::string out;
+        out.reserve(pdf_.size() + 1 + bodies + objects_.size() * 24 + 4096);  // the xref's 20-byte lines too
+        out = pdf_;
         if (out.empty() || (out.back() != '\n' && out.back() != '\r')) out += "\n";
         std::map<int, std::pair<int, long long>> offsets;  // number -> (generation, offset)
         for (const auto& [number, object] : objects_) {
@@ -418,7 +437,15 @@ std::vector<PageBox> pageBoxes(const std::string& pdf)
 {
     Opened o(pdf);
     std::vector<PageBox> boxes;
-    for (auto& page : QPDFPageDocumentHelper(o.q).getAllPages()) boxes.push_back(boxOf(page));
+    forEachPage(o.q, /*release=*/true, [&](QPDFObjectHandle& page, int first) {
+        if (first >= 0) {
+            boxes.push_back(boxes[static_cast<size_t>(first)]);
+        } else {
+            QPDFPageObjectHelper helper(page);
+            boxes.push_back(boxOf(helper));
+        }
+        return true;
+    });
     return boxes;
 }
 
@@ -427,10 +454,16 @@ std::string appendSignature(const std::string& pdf, const SignRequest& r)
     if (!r.sign) throw std::runtime_error("no signer");
     QPDF q;
     openOrThrow(q, pdf);
-    auto pages = QPDFPageDocumentHelper(q).getAllPages();
-    if (r.page < 0 || static_cast<size_t>(r.page) >= pages.size()) throw std::runtime_error("no such page");
-    QPDFPageObjectHelper& page = pages[static_cast<size_t>(r.page)];
-    QPDFObjectHandle pageObj = page.getObjectHandle();
+    // The pages up to the one sealed.
+    QPDFObjectHandle pageObj;
+    int seen = 0;
+    forEachPage(q, /*release=*/false, [&](QPDFObjectHandle& p, int) {
+        if (seen++ < r.page) return true;
+        pageObj = p;
+        return false;
+    });
+    if (r.page < 0 || !pageObj.isDictionary()) throw std::runtime_error("no such page");
+    QPDFPageObjectHelper page(pageObj);
     const PageBox box = boxOf(page);
 
     Update u(pdf, q);
@@ -512,17 +545,17 @@ std::string appendWatermark(const std::string& pdf, const WatermarkRequest& r)
 {
     QPDF q;
     openOrThrow(q, pdf);
-    auto pages = QPDFPageDocumentHelper(q).getAllPages();
     Update u(pdf, q);
     const int image = putImage(u, r.image);
     const int push = u.allocate();
     u.put(push, 0, Update::stream("<< /Length 2 >>", "q\n"));
     const double rad = r.angle * 3.14159265358979323846 / 180.0;
     const double cs = std::cos(rad), sn = std::sin(rad);
-    std::set<QPDFObjGen> done;
-    for (auto& page : pages) {
-        QPDFObjectHandle pageObj = page.getObjectHandle();
-        if (!done.insert(pageObj.getObjGen()).second) continue;
+    std::map<std::string, int> marks;  // mark content -> its stream object
+    // One page at a time: each is let go once its update is written.
+    forEachPage(q, /*release=*/true, [&](QPDFObjectHandle& pageObj, int first) {
+        if (first >= 0) return true;  // the same page object again
+        QPDFPageObjectHelper page(pageObj);
         const PageBox box = boxOf(page);
 
         // A resource name the page does not use yet.
@@ -540,8 +573,13 @@ std::string appendWatermark(const std::string& pdf, const WatermarkRequest& r)
         const std::string content = "Q\nq " + num(cs) + " " + num(sn) + " " + num(-sn) + " " + num(cs) + " " +
                                     num(cx) + " " + num(cy) + " cm " + num(r.width) + " 0 0 " + num(r.height) + " " +
                                     num(-r.width / 2) + " " + num(-r.height / 2) + " cm " + name + " Do Q\n";
-        const int mark = u.allocate();
-        u.put(mark, 0, Update::stream("<< /Length " + std::to_string(content.size()) + " >>", content));
+        // Pages of one size and resource name share their mark's stream.
+        auto [shared, fresh] = marks.emplace(content, 0);
+        if (fresh) {
+            shared->second = u.allocate();
+            u.put(shared->second, 0, Update::stream("<< /Length " + std::to_string(content.size()) + " >>", content));
+        }
+        const int mark = shared->second;
 
         QPDFObjectHandle contents = pageObj.getKey("/Contents");
         std::string list = "[ " + ref(push) + " ";
@@ -551,7 +589,8 @@ std::string appendWatermark(const std::string& pdf, const WatermarkRequest& r)
             list += contents.unparse() + " ";
         list += ref(mark) + " ]";
         u.put(pageObj, dictText(pageObj, {{"/Contents", list}, {"/Resources", resourcesText}}));
-    }
+        return true;
+    });
     return u.write();
 }
 

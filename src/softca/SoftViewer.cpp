@@ -1,6 +1,7 @@
 #include "softca/SoftViewer.h"
 
 #include "platform/atomic_file.h"
+#include "platform/pdf_structure.h"
 #include "platform/text_file.h"
 #include "softca/PageView.h"
 #include "softca/PdfUpdate.h"
@@ -14,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <filesystem>
 #include <stdexcept>
 
 namespace softca {
@@ -66,12 +68,11 @@ SoftViewer::~SoftViewer()
 
 void SoftViewer::open(const std::string& path)
 {
-    QFile head(QString::fromStdString(path));
-    if (!head.open(QIODevice::ReadOnly)) throw std::runtime_error("cannot read " + path);
-    const QByteArray start = head.read(1024 + 5);
-    if (!start.startsWith("%PDF-") && (start.indexOf("%PDF-") < 0 || start.indexOf("%PDF-") > 1024))
-        throw std::runtime_error("not a PDF document: " + path);
-    head.close();
+    // Looked at first, with a bounded reader: the viewer's own load can spin for ever on a
+    // page tree that loops. The document shown so far stays when the file is refused.
+    const platform::PdfCheck check = platform::checkPdfFile(std::filesystem::u8path(path));
+    if (!check.ok())
+        throw std::runtime_error("“" + path + "”" + platform::pdfRefusalReason(check.verdict) + "，无法打开！");
     path_ = path;
     bytes_.clear();
     loaded_ = false;
@@ -135,7 +136,7 @@ void SoftViewer::loadFile(int keepPage)
         return;
     }
     auto file = std::make_unique<QFile>(QString::fromStdString(path_));
-    if (!file->open(QIODevice::ReadOnly)) throw std::runtime_error("cannot read " + path_);
+    if (!file->open(QIODevice::ReadOnly)) throw std::runtime_error("“" + path_ + "”无法读取，无法打开！");
     display(*file, keepPage);
     device_ = std::move(file);
 }
@@ -157,7 +158,7 @@ void SoftViewer::display(QIODevice& device, int keepPage)
     document_->load(&device);
     if (document_->status() == QPdfDocument::Status::Error) {
         document_->close();
-        throw std::runtime_error("the viewer cannot show the document");
+        throw std::runtime_error("PDF文档无法显示！");
     }
     goTo(std::min(keepPage, std::max(0, pageCount() - 1)), 0);
 }

@@ -24,7 +24,8 @@ public:
     explicit SoftViewer(QWidget* parent = nullptr);
     ~SoftViewer() override;
 
-    // Loads the file; throws when it cannot be read or is no PDF.
+    // Loads the file after a bounded check of its structure; throws (a Chinese message naming
+    // the file) when it cannot be read, is no PDF, is damaged or needs a password.
     void open(const std::string& path);
     void close();
     bool isOpen() const { return !path_.empty(); }

@@ -1,5 +1,6 @@
 #include "softca/Token.h"
 
+#include "platform/json_path.h"
 #include "platform/program_folder.h"
 #include "platform/random.h"
 #include "platform/text_file.h"
@@ -136,7 +137,8 @@ TokenInfo newToken(const fs::path& dir, const fs::path& caDir, const NewToken& r
 
 Token::Token(fs::path dir) : dir_(std::move(dir))
 {
-    const auto j = nlohmann::json::parse(readText(dir_ / "token.json"));
+    const auto j = platform::parseJsonBounded(readText(dir_ / "token.json"));
+    if (!j.is_object()) throw std::runtime_error("token.json of " + dir_.string() + " is no JSON object");
     auto get = [&](const char* k) { return j.contains(k) ? j.at(k).get<std::string>() : std::string(); };
     info_.holder = get("holder");
     info_.keySerial = get("keySerial");

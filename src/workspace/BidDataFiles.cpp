@@ -39,7 +39,7 @@ std::optional<Json> readJsonFile(const fs::path& path)
     } catch (const std::exception&) {
         return std::nullopt;
     }
-    Json json = Json::parse(text, nullptr, false);
+    Json json = platform::parseJsonBounded(text);
     if (json.is_discarded()) return std::nullopt;
     return json;
 }
@@ -198,7 +198,8 @@ bool IsPriceComplete(const fs::path& priceFile)
     std::error_code ec;
     if (!fs::is_regular_file(priceFile, ec)) return false;
     const std::string text = platform::cp936ToUtf8(platform::readFileBytes(priceFile));
-    const Json root = Json::parse(text);  // throws on a file that does not parse
+    const Json root = platform::parseJsonBounded(text);
+    if (root.is_discarded()) throw std::runtime_error("the price file does not parse");
     // SupplierBidForBO.OfferBO absent, its root included: no offer rows, incomplete.
     if (!root.is_object() || !root.contains("SupplierBidForBO")) return false;
     const Json& bid = memberObject(root, "SupplierBidForBO");

@@ -457,6 +457,10 @@ private:
     // After a document-mode run: the selected node's document again in the viewer, or the
     // node the run refused for want of a seal, selected and shown.
     void showDocumentAfterRun(const std::string& unsealedRequestId);
+    // Shows (and logs) why the chosen file cannot be imported; false when it can.
+    bool refusedImport(const std::string& chosen);
+    // Takes the copy of an import that failed after the copy out of the project folder again.
+    void removeFailedCopy(const std::filesystem::path& copy);
     QTreeWidgetItem* tvShown_ = nullptr;  // the item tvChange last showed on a selection
     // --- end of document view, marks and imported documents ------------------------------
 };

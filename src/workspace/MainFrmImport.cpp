@@ -7,6 +7,7 @@
 #include "services/DataModule.h"
 #include "services/Md5.h"
 #include "workspace/DocumentMarks.h"
+#include "workspace/ImportCheck.h"
 #include "workspace/SaasSteps.h"
 
 #include <QTreeWidget>
@@ -68,6 +69,7 @@ void TMainFrm::importDocument()
         platform::showMessage("文件重复，请重新选择文件！");
         return;
     }
+    if (refusedImport(chosen)) return;
     const std::string storedName = saas::NewCopyName(chosen);
     const fs::path copy = DM->ProjectFolder / fs::u8path(storedName);
     if (!docmarks::CopyIntoPlace(source, copy)) {
@@ -75,11 +77,19 @@ void TMainFrm::importDocument()
         return;
     }
     if (CaType == "HRPT" && HRPTFrm) {
+        const std::string shown = HRPTFrm->GetFileName();
         CloseSealDocument(HRPTFrm.data());
-        HRPTFrm->OpenDocument(copy.string());
-        const bool marked = HRPTFrm->AddWatermark(WatermarkText, DM->OrgName) == 1;
+        bool marked = false;
+        try {
+            HRPTFrm->OpenDocument(copy.string());
+            marked = HRPTFrm->AddWatermark(WatermarkText, DM->OrgName) == 1;
+        } catch (const std::exception& e) {
+            DM->WriteLog(std::string("error:") + e.what());
+        }
         CloseSealDocument(HRPTFrm.data());
+        if (!shown.empty()) openSealDocument(shown);  // the selection's document again
         if (!marked) {
+            removeFailedCopy(copy);
             platform::showMessage("添加水印失败！导入文件失败");
             return;
         }
@@ -103,6 +113,21 @@ bool TMainFrm::confirmDocumentReplaced(const TreeNode& part, bool marksCleared)
     return platform::messageBox("“" + part.caption + "”已对应文件并已标记评审点，" + consequence + "是否更换文件？",
                                 "更换提示", platform::Buttons::YesNo,
                                 platform::Icon::Question) == platform::Reply::Yes;
+}
+
+bool TMainFrm::refusedImport(const std::string& chosen)
+{
+    const auto refusal = CheckImportedPdf(chosen);
+    if (!refusal) return false;
+    DM->WriteLog("error:import of " + chosen + " refused: " + refusal->detail);
+    platform::showMessage(refusal->message);
+    return true;
+}
+
+void TMainFrm::removeFailedCopy(const fs::path& copy)
+{
+    std::error_code ec;
+    if (!fs::remove(copy, ec) && ec) DM->WriteLog("error:cannot remove " + copy.string() + ": " + ec.message());
 }
 
 void TMainFrm::assignDocument(QTreeWidgetItem* entry)

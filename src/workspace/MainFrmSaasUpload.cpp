@@ -279,6 +279,7 @@ void TMainFrm::saasinpdfClick()
     const std::string chosen = chooseFile(OpenDialog1);
     const fs::path source = sizedChoice(chosen);
     if (source.empty()) return;
+    if (refusedImport(chosen)) return;
     const std::string copyName = copyIntoProject(source);
     if (copyName.empty()) {
         platform::showMessage("“" + chosen + "”导入失败，请检查系统设置的投标文件路径是否正确，或换个路径。");
@@ -286,8 +287,21 @@ void TMainFrm::saasinpdfClick()
     }
     const std::string copy = (DM->ProjectFolder / fs::u8path(copyName)).string();
     if (HRPTFrm) {
-        HRPTFrm->OpenDocument(copy);
-        if (!addWatermarkOrFail()) return;
+        bool marked = false;
+        try {
+            HRPTFrm->OpenDocument(copy);
+            marked = addWatermarkOrFail();
+        } catch (const std::exception& e) {
+            DM->WriteLog(std::string("error:") + e.what());
+            HRPTFrm->CloseDocument();
+            platform::showMessage("添加水印失败！导入文件失败");
+        }
+        if (!marked) {
+            removeFailedCopy(fs::u8path(copy));
+            closeViewerDocument();
+            tvsaasChange();  // the item's own document again
+            return;
+        }
         HRPTFrm->SetFileName(copy);
     }
     attach(*n, copyName, source);

@@ -1,7 +1,7 @@
 #include "workspace/ProjectRows.h"
 
 #include "platform/atomic_file.h"
-#include "platform/json_depth.h"
+#include "platform/json_path.h"
 #include "platform/text_file.h"
 #include "workspace/FileNames.h"
 #include "workspace/ProjectFolder.h"
@@ -57,7 +57,7 @@ TProjectRow ProjectRowFromJson(const platform::Json& element)
 std::vector<TProjectRow> ProjectRowsFromAnswer(std::string_view answer)
 {
     std::vector<TProjectRow> rows;
-    const auto doc = platform::parseJsonBounded(answer);
+    const auto doc = platform::parseJsonObject(answer);
     if (!doc) return rows;
     const auto it = doc->find("data");
     if (it == doc->end() || !it->is_array()) return rows;
@@ -77,7 +77,7 @@ std::optional<std::string> answerStatus(const platform::Json& doc)
 
 bool IsProjectListAnswerComplete(std::string_view answer)
 {
-    const auto doc = platform::parseJsonBounded(answer);
+    const auto doc = platform::parseJsonObject(answer);
     if (!doc) return false;
     const auto data = doc->find("data");
     if (data == doc->end() || !data->is_array()) return false;
@@ -86,7 +86,7 @@ bool IsProjectListAnswerComplete(std::string_view answer)
 
 std::string ProjectListFailureMessage(std::string_view answer)
 {
-    const auto doc = platform::parseJsonBounded(answer);
+    const auto doc = platform::parseJsonObject(answer);
     if (!doc) return {};
     const auto status = answerStatus(*doc);
     if (!status || *status == "200") return {};

@@ -1,7 +1,6 @@
 #include "workspace/ServerTrees.h"
 
 #include "platform/atomic_file.h"
-#include "platform/json_depth.h"
 #include "platform/json_path.h"
 #include "platform/text_file.h"
 #include "services/TenderFileWs.h"
@@ -41,7 +40,7 @@ const char* const responseStatusKey = "code";
 
 bool saysSuccess(std::string_view answer, const char* statusKey)
 {
-    const auto doc = platform::parseJsonBounded(answer);
+    const auto doc = platform::parseJsonObject(answer);
     return doc && platform::jsonPathText(*doc, statusKey) == "200";
 }
 
@@ -119,7 +118,7 @@ TreeBuild BuildEvaluationTree(std::string_view answer, RequestTree& tv)
 {
     tv.clear();
     TreeBuild result;
-    const auto doc = platform::parseJsonBounded(answer);
+    const auto doc = platform::parseJsonObject(answer);
     if (!doc) {
         result.message = serviceDown;
         return result;
@@ -160,7 +159,7 @@ TreeBuild BuildResponseTrees(std::string_view answer, RequestTree& tvsaas, Reque
     tvsaas.clear();
     tvpsx.clear();
     TreeBuild result;
-    const auto doc = platform::parseJsonBounded(answer);
+    const auto doc = platform::parseJsonObject(answer);
     if (!doc) {
         result.message = serviceDown;
         return result;
@@ -238,7 +237,7 @@ CurrencyCheck CheckTreeCurrent(ITenderFileWs& ws, const ProjectContext& project)
     std::error_code ec;
     if (std::filesystem::exists(cacheFile, ec)) {
         cached = platform::readFileBytes(cacheFile);
-        if (const auto doc = platform::parseJsonBounded(cached))
+        if (const auto doc = platform::parseJsonObject(cached))
             if (auto v = platform::jsonPathText(*doc, "data.updateVersion")) check.localVersion = *v;
     }
     const bool asked = project.requestMethod == "0" || project.requestMethod == "1";
@@ -255,7 +254,7 @@ CurrencyCheck CheckTreeCurrent(ITenderFileWs& ws, const ProjectContext& project)
         check.message = message.empty() ? requestFailed : std::move(message);
         return check;
     };
-    const auto doc = platform::parseJsonBounded(answer);
+    const auto doc = platform::parseJsonObject(answer);
     if (!doc && asked) return refuse(requestFailed);
     bool versionKnown = !asked;
     if (doc) {

@@ -8,6 +8,7 @@
 
 #include <charconv>
 #include <stdexcept>
+#include <vector>
 
 namespace {
 
@@ -65,19 +66,34 @@ int intAttribute(const pugi::xml_node& node, const char* name)
     return n;
 }
 
-void readItems(const pugi::xml_node& element, TreeFileKind kind, RequestTree& tree, TreeNode* parent)
+// Reads the items under the root depth-first with a stack of its own, so that a file of any
+// depth is read without recursion; an item deeper than kTreeFileDepthLimit is refused.
+void readItems(const pugi::xml_node& root, TreeFileKind kind, RequestTree& tree)
 {
-    for (pugi::xml_node item = element.first_child(); item; item = item.next_sibling()) {
+    struct Level {
+        pugi::xml_node next;  // the next node to read at this level
+        TreeNode* parent;
+    };
+    std::vector<Level> levels{{root.first_child(), nullptr}};
+    while (!levels.empty()) {
+        const pugi::xml_node item = levels.back().next;
+        if (!item) {
+            levels.pop_back();
+            continue;
+        }
+        levels.back().next = item.next_sibling();
         if (item.type() != pugi::node_element) continue;
+        if (levels.size() > kTreeFileDepthLimit)
+            throw FormatError("层级超过" + std::to_string(kTreeFileDepthLimit) + "层");
         TRequest r;
         forEachField(kind, [&](const Attribute& a) { r.*a.field = item.attribute(a.name).value(); });
         const int image = intAttribute(item, "imageIndex");
         const int selected = intAttribute(item, "selectedIndex");
         std::string caption = r.requestName;
-        TreeNode* node = tree.add(parent, std::move(caption), std::move(r));
+        TreeNode* node = tree.add(levels.back().parent, std::move(caption), std::move(r));
         node->imageIndex = image;
         node->selectedIndex = selected;
-        readItems(item, kind, tree, node);
+        if (item.first_child()) levels.push_back({item.first_child(), node});
     }
 }
 
@@ -139,7 +155,7 @@ TreeFileRead ReadTreeFile(const std::filesystem::path& file, TreeFileKind kind, 
     try {
         if (readState) result.state = intAttribute(root, "state");
         result.bidforId = root.attribute("bidforId").value();
-        readItems(root, kind, tree, nullptr);
+        readItems(root, kind, tree);
     } catch (const FormatError& e) {
         tree.clear();
         result.error = "树文件" + quoted(file) + "无法读取：" + e.what();

@@ -18,9 +18,14 @@ struct TreeFileRead {
     std::string bidforId;  // the root's "bidforId"
 };
 
+// Items nested deeper than this are refused: the server's trees have three levels, and every
+// walk over a tree (the views, the writers) recurses once a level.
+constexpr size_t kTreeFileDepthLimit = 64;
+
 // Empties the tree and reads the file into it. With readState the root must carry "state",
 // which becomes the tree's tag. A file without any element is Empty; a file that does not
-// parse, or misses a required attribute, is Invalid and leaves the tree empty.
+// parse, misses a required attribute or nests items deeper than kTreeFileDepthLimit is Invalid
+// and leaves the tree empty.
 TreeFileRead ReadTreeFile(const std::filesystem::path& file, TreeFileKind kind, RequestTree& tree, bool readState);
 
 // What a writer puts at the root.

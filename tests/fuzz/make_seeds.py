@@ -112,3 +112,32 @@ put('pdf_update', 'rotated.pdf', pdf(2, 90))
 src = os.path.join(HERE, 'pdf_update', 'plain.pdf')
 dst = os.path.join(HERE, 'pdf_update', 'xref-stream.pdf')
 subprocess.run(['qpdf', '--object-streams=generate', src, dst], check=True)
+# Page trees that loop, share a node, repeat a page, claim too many pages or nest too deep.
+FIXTURES = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), 'fixtures', 'pdf')
+for name in ['loop.pdf', 'loop-below.pdf', 'shared-node.pdf', 'repeated-page.pdf', 'huge-count.pdf']:
+    with open(os.path.join(FIXTURES, name), 'rb') as f:
+        put('pdf_update', 'tree-' + name, f.read())
+
+# ---- Tree files: one of each kind, one nested past the reader's limit, one cut off ----
+def tree(state, items):
+    head = '<?xml version="1.0" encoding="UTF-8"?>\n<tree2xml app="/opt/vessoly/Vessoly"%s bidforId="BF-1">' % (
+        '' if state is None else ' state="%d"' % state)
+    return (head + items + '</tree2xml>\n').encode()
+def item(attrs, children=''):
+    return '<item %s>%s</item>' % (' '.join('%s="%s"' % kv for kv in attrs), children)
+common = lambda name, image: [('text', name), ('imageIndex', str(image)), ('selectedIndex', str(image)),
+                              ('requestName', name), ('requestId', 'R1'), ('scoreRange', '0'),
+                              ('requestTitle', '&lt;p&gt;' + name + '&lt;/p&gt;'), ('bookMark', '3*8*')]
+put('tree_file', 'document.tree', tree(1, item(common('资格性审查', 3), item(common('营业执照', 1))) +
+                                    item(common('报价部分', 4))))
+saas = common('附件上传', 3) + [('actionType', ''), ('sealNeed', ''), ('importedFileType', ''),
+                             ('importedFileName', ''), ('importedOriginalFileName', '')]
+leaf = common('授权书', 10) + [('actionType', '2'), ('sealNeed', '1'), ('importedFileType', 'doc,docx,pdf'),
+                            ('importedFileName', 'A.pdf'), ('importedOriginalFileName', '授权 书.pdf')]
+put('tree_file', 'saas.tree', tree(3, item(saas, item(leaf))))
+review = common('商务', 3) + [('actionType', '1'), ('sealNeed', '0'), ('fcrequestId', 'F1'),
+                             ('selectIndex', '2'), ('bookMark_bj', '1*2*')]
+put('tree_file', 'review.treepsx', tree(None, item(review, item(review))))
+deep = '<item imageIndex="0" selectedIndex="0">' * 65 + '</item>' * 65
+put('tree_file', 'deep.tree', tree(1, deep))
+put('tree_file', 'cut.tree', tree(1, item(common('资格性审查', 3)))[:90])

@@ -1,6 +1,7 @@
 // fuzz-libs: vessoly_softca
 // The PDF update reader of the software CA device: page boxes, signature fields, removing
-// the newest seal and appending one, on any input.
+// the newest seal and appending one, on any input; and the bounded check of imported PDFs.
+#include "platform/pdf_structure.h"
 #include "softca/PdfUpdate.h"
 
 #include <cstddef>
@@ -11,6 +12,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::string pdf(reinterpret_cast<const char*>(data), size);
+    (void)platform::checkPdfBytes(pdf);
     try {
         (void)softca::pdf::countSignaturesInMemory(pdf);
     } catch (const std::exception&) {

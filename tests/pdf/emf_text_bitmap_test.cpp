@@ -165,6 +165,38 @@ TEST(EmfBitmaps, AlphaBlendOfOurOwn)
     EXPECT_FALSE(AlphaBlendMask(c, {}, 0x00FF0000));
 }
 
+// A source rectangle without width or height, or outside the bitmap, paints nothing (and
+// reads nothing).
+TEST(EmfBitmaps, AnEmptySourceRectanglePaintsNothing)
+{
+    Blit blit;
+    blit.type = EMR_BITBLT;
+    blit.rop = 0x00CC0020;  // SRCCOPY
+    blit.hasSource = true;
+    blit.source.bitmap.Width = 4;
+    blit.source.bitmap.Height = 2;
+    blit.source.bitmap.BitsPerPixel = 24;
+    blit.source.bitmap.Pixels.assign(4 * 2 * 3, 0x40);
+    struct Rect {
+        int x, y, w, h;
+    };
+    for (const Rect r : {Rect{0, 0, 0, 2}, Rect{0, 0, 4, 0}, Rect{1, 1, 0, 1}, Rect{4, 0, 3, 1}, Rect{0, 2, 4, 1}}) {
+        blit.srcX = r.x;
+        blit.srcY = r.y;
+        blit.srcWidth = r.w;
+        blit.srcHeight = r.h;
+        EXPECT_FALSE(PrepareBlitImage(blit, false)) << r.x << " " << r.y << " " << r.w << " " << r.h;
+    }
+    blit.srcX = 1;
+    blit.srcY = 0;
+    blit.srcWidth = 2;
+    blit.srcHeight = 2;
+    const auto part = PrepareBlitImage(blit, false);
+    ASSERT_TRUE(part);
+    EXPECT_EQ(part->bitmap.Width, 2);
+    EXPECT_EQ(part->bitmap.Height, 2);
+}
+
 TEST(EmfBitmaps, BlendedAndTransparentBitmapsShowThePageBelow)
 {
     testsupport::TempDir dir;

@@ -7,6 +7,7 @@
 #include "seal/FJCAFrm.h"
 #include "seal/HRPTFrm.h"
 #include "seal/KTCAFrm.h"
+#include "support/pdf_fixture.h"
 #include "workspace/DocumentMode.h"
 #include "workspace/TreeFiles.h"
 
@@ -16,6 +17,7 @@
 #include <QStackedWidget>
 #include <QToolButton>
 #include <regex>
+#include <set>
 
 namespace fs = std::filesystem;
 using softcatest::quote;
@@ -142,6 +144,28 @@ protected:
     }
     static std::string md5sum(const fs::path& file) { return run("md5sum " + quote(file)).output.substr(0, 32); }
     fs::path in(const std::string& name) const { return store.path() / "in" / name; }
+    // The file the HRPT viewer shows, empty when it shows none.
+    std::string shownFile() const
+    {
+        seal::IHrptViewerApp& viewer = frm->HRPTFrm->SPApplication1();
+        const std::string name = viewer.documentFileName();
+        return name.empty() ? std::string() : (fs::path(viewer.documentFolder()) / name).string();
+    }
+    static std::set<std::string> filesIn(const fs::path& folder)
+    {
+        std::set<std::string> names;
+        for (const auto& e : fs::recursive_directory_iterator(folder)) names.insert(e.path().string());
+        return names;
+    }
+    // Every line the client logged.
+    std::string logText() const
+    {
+        std::string text;
+        if (fs::exists(dm->AppDir() / "log"))
+            for (const auto& e : fs::recursive_directory_iterator(dm->AppDir() / "log"))
+                if (e.is_regular_file()) text += readFile(e.path());
+        return text;
+    }
 
     std::string next;
 };
@@ -301,17 +325,19 @@ TEST_F(DocumentMarksWindow, AnEncryptedBidRefusesMarks)
 
 TEST_F(DocumentMarksWindow, ImportLimits)
 {
-    // A vendor whose viewer adds no watermark: any bytes may be imported.
+    // A vendor whose viewer adds no watermark: the copies hold the chosen files' bytes.
     TMainFrm& f = openDemo("FJCA");
     ASSERT_FALSE(f.FJCAFrm.isNull());
     dm->SingleSize = 1;
     f.PdfCountLimit = "2";
-    writeFile(in("a.pdf"), std::string(1048576, 'a'));
-    writeFile(in("b.PDF"), std::string(1048577, 'b'));
-    writeFile(in("c.pdf"), "c");
-    writeFile(in("d.pdf"), "d");
+    writeFile(in("a.pdf"), testsupport::makePdfOfSize(1048576));
+    writeFile(in("b.PDF"), testsupport::makePdfOfSize(1048577, 1));
+    writeFile(in("c.pdf"), testsupport::makePdfOfSize(4000, 2));
+    writeFile(in("d.pdf"), testsupport::makePdfOfSize(4000, 3));
     writeFile(in("copy of a.pdf"), readFile(in("a.pdf")));
-    writeFile(store.path() / "in2" / "c.pdf", "another c");
+    writeFile(store.path() / "in2" / "c.pdf", testsupport::makePdfOfSize(4000, 4));
+    ASSERT_EQ(readFile(in("a.pdf")).size(), 1048576u);
+    ASSERT_EQ(readFile(in("b.PDF")).size(), 1048577u);
 
     importFile(in("a.pdf"));  // exactly the size allowed
     dialogs->expect("文件大小不得超过1兆！");
@@ -327,19 +353,19 @@ TEST_F(DocumentMarksWindow, ImportLimits)
     // No limit; a different file of the same name gets a name of its own; the extension stays.
     f.PdfCountLimit = "-1";
     importFile(store.path() / "in2" / "c.pdf");
-    writeFile(in("scan.PDF"), "scan");
+    writeFile(in("scan.PDF"), testsupport::makePdf(2));
     importFile(in("scan.PDF"));
     ASSERT_EQ(f.ListView1->topLevelItemCount(), 5);
     EXPECT_EQ(f.ListView1->topLevelItem(3)->text(0).toStdString(), "c.pdf");
     EXPECT_NE(storedName(3), storedName(2));
     EXPECT_TRUE(std::regex_match(storedName(4), std::regex("[0-9A-F-]{36}\\.PDF"))) << storedName(4);
-    EXPECT_EQ(readFile(dm->ProjectFolder / storedName(3)), "another c");
+    EXPECT_EQ(readFile(dm->ProjectFolder / storedName(3)), readFile(store.path() / "in2" / "c.pdf"));
 
     // A copy that fails leaves neither a file nor an entry.
     const std::string listBefore = readFile(fileList());
     const fs::path folder = dm->ProjectFolder;
     dm->ProjectFolder = store.path() / "gone" / "project";
-    writeFile(in("e.pdf"), "e");
+    writeFile(in("e.pdf"), testsupport::makePdf(3));
     dialogs->expect("“" + in("e.pdf").string() + "”导入失败，请检查系统设置的投标文件路径是否正确，或换个路径。");
     importFile(in("e.pdf"));
     EXPECT_EQ(f.ListView1->topLevelItemCount(), 5);
@@ -349,6 +375,62 @@ TEST_F(DocumentMarksWindow, ImportLimits)
     size_t files = 0;
     for (const auto& e : fs::directory_iterator(folder)) files += e.is_regular_file();
     EXPECT_EQ(files, 4u);
+    EXPECT_EQ(dialogs->pending(), 0u);
+}
+
+// Files the viewers cannot open in a bounded time, or at all, are refused before anything is
+// copied: in Chinese, naming the supplier's own file; the part's document stays in the viewer
+// and the project folder, the list and ".filelist" stay as they were.
+TEST_F(DocumentMarksWindow, RefusedImportsLeaveNothingBehind)
+{
+    TMainFrm& f = openDemo();
+    partWithDocument(3);
+    const std::string partDocument = node("资格性审查")->data.bookMark;
+    ASSERT_EQ(shownFile(), partDocument);
+    const auto folderBefore = filesIn(dm->ProjectFolder);
+    const std::string listBefore = readFile(fileList());
+    struct Case {
+        const char* fixture;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"empty.pdf", "不是PDF文件"},    {"text.pdf", "不是PDF文件"},       {"random.pdf", "不是PDF文件"},
+        {"truncated.pdf", "已损坏"},     {"loop.pdf", "已损坏"},            {"loop-below.pdf", "已损坏"},
+        {"huge-count.pdf", "已损坏"},    {"shared-node.pdf", "已损坏"},     {"deep-tree.pdf", "已损坏"},
+        {"user-password.pdf", "设有打开密码"},
+    };
+    for (const Case& c : cases) {
+        const fs::path chosen = in(std::string("投标文件 ") + c.fixture);
+        writeFile(chosen, testsupport::pdfFixture(c.fixture));
+        dialogs->expect("“" + chosen.string() + "”" + c.reason + "，导入失败！");
+        importFile(chosen);
+        EXPECT_EQ(f.ListView1->topLevelItemCount(), 2) << c.fixture;
+        EXPECT_EQ(filesIn(dm->ProjectFolder), folderBefore) << c.fixture;
+        EXPECT_EQ(readFile(fileList()), listBefore) << c.fixture;
+        EXPECT_EQ(shownFile(), partDocument) << c.fixture;
+        EXPECT_EQ(f.HRPTFrm->GetFileName(), partDocument) << c.fixture;
+    }
+    // What was wrong goes to the log, in English.
+    EXPECT_NE(logText().find("reached twice"), std::string::npos) << logText();
+    EXPECT_NE(logText().find("claims 2147483647 pages"), std::string::npos);
+
+    // A file the check takes and the watermark cannot change (encrypted, no password to open):
+    // its copy goes again, and the part's document is shown again.
+    const fs::path locked = in("加密.pdf");
+    writeFile(locked, testsupport::pdfFixture("owner-password-only.pdf"));
+    dialogs->expect("添加水印失败！导入文件失败");
+    importFile(locked);
+    EXPECT_EQ(f.ListView1->topLevelItemCount(), 2);
+    EXPECT_EQ(filesIn(dm->ProjectFolder), folderBefore);
+    EXPECT_EQ(shownFile(), partDocument);
+    EXPECT_EQ(f.HRPTFrm->GetFileName(), partDocument);
+
+    // A sound file is taken as before, and the part's document is shown again afterwards.
+    writeFile(in("技术.pdf"), softcatest::makePdf(2));
+    importFile(in("技术.pdf"));
+    EXPECT_EQ(f.ListView1->topLevelItemCount(), 3);
+    EXPECT_EQ(filesIn(dm->ProjectFolder).size(), folderBefore.size() + 1);
+    EXPECT_EQ(shownFile(), partDocument);
     EXPECT_EQ(dialogs->pending(), 0u);
 }
 

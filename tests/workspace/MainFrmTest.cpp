@@ -366,6 +366,15 @@ TEST_F(MainFrmTest, EmptyAndBrokenTreeFiles)
     dialogs->expectPrefix("树文件“" + file.string() + "”无法读取：");
     EXPECT_FALSE(f.LoadTreeFile());
     EXPECT_EQ(f.tv->topLevelItemCount(), 0);
+
+    // 100,000 levels: the same message, and the window lives on.
+    std::string deep = "<tree2xml state=\"1\">";
+    for (int i = 0; i < 100000; ++i) deep += "<item imageIndex=\"0\" selectedIndex=\"0\">";
+    for (int i = 0; i < 100000; ++i) deep += "</item>";
+    writeFile(file, deep + "</tree2xml>");
+    dialogs->expect("树文件“" + file.string() + "”无法读取：层级超过64层");
+    EXPECT_FALSE(f.LoadTreeFile());
+    EXPECT_EQ(f.tv->topLevelItemCount(), 0);
 }
 
 TEST_F(MainFrmTest, AnExpiredTokenRestartsTheProgram)

@@ -14,6 +14,7 @@
 #include <QToolButton>
 #include <nlohmann/json.hpp>
 #include <regex>
+#include <set>
 
 #include "../services/judge.h"
 #include "BidFixture.h"
@@ -34,6 +35,7 @@
 #include "softca/Controls.h"
 #include "softca/Device.h"
 #include "softca/PdfUpdate.h"
+#include "support/pdf_fixture.h"
 #include "support/scripted_dialogs.h"
 #include "support/temp_dir.h"
 #include "workspace/BidCommands.h"
@@ -339,6 +341,59 @@ TEST_F(SaasWindow, TheImportDialogStartsInTheLastFilesFolderWithoutItsName)
     EXPECT_EQ(shown[1].first, (dir / "文档模式").string());
     EXPECT_EQ(shown[1].second, "");
     EXPECT_EQ(node(w->tvsaas, "T1002")->data.importedOriginalFileName, "技术.pdf");
+}
+
+// The upload of a document item takes only a PDF the viewer can open: anything else is refused
+// before it is copied, naming the supplier's own file; the item keeps its file, the viewer its
+// document and the project folder its files.
+TEST_F(SaasWindow, RefusedUploadsLeaveNothingBehind)
+{
+    openSaasProject();
+    writeFile(dir / "in" / "资格.pdf", softcatest::makePdf(3));
+    upload("T1001", dir / "in" / "资格.pdf");
+    TreeNode* doc = node(w->tvsaas, "T1001");
+    const std::string kept = doc->data.bookMark;
+    seal::IHrptViewerApp& viewer = w->HRPTFrm.data()->SPApplication1();
+    auto shown = [&] { return (fs::path(viewer.documentFolder()) / viewer.documentFileName()).string(); };
+    ASSERT_EQ(shown(), kept);
+    auto files = [&] {
+        std::set<std::string> names;
+        for (const auto& e : fs::directory_iterator(DM->ProjectFolder)) names.insert(e.path().string());
+        return names;
+    };
+    const auto before = files();
+    const std::string treeBefore = readFile(w->ProjectFile(".tree"));
+
+    struct Case {
+        const char* fixture;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"text.pdf", "不是PDF文件"},  {"empty.pdf", "不是PDF文件"},      {"truncated.pdf", "已损坏"},
+        {"loop.pdf", "已损坏"},        {"huge-count.pdf", "已损坏"},      {"user-password.pdf", "设有打开密码"},
+    };
+    for (const Case& c : cases) {
+        const fs::path chosen = dir / "in" / (std::string("资格 ") + c.fixture);
+        writeFile(chosen, testsupport::pdfFixture(c.fixture));
+        dialogs->expect("“" + chosen.string() + "”" + c.reason + "，导入失败！");
+        upload("T1001", chosen);
+        EXPECT_EQ(doc->data.bookMark, kept) << c.fixture;
+        EXPECT_EQ(doc->imageIndex, 10) << c.fixture;
+        EXPECT_EQ(files(), before) << c.fixture;
+        EXPECT_EQ(readFile(w->ProjectFile(".tree")), treeBefore) << c.fixture;
+        EXPECT_EQ(shown(), kept) << c.fixture;
+    }
+
+    // Taken by the check, refused by the watermark: the copy goes again, the item's own file
+    // is shown again.
+    writeFile(dir / "in" / "加密.pdf", testsupport::pdfFixture("owner-password-only.pdf"));
+    dialogs->expect("添加水印失败！导入文件失败");
+    upload("T1001", dir / "in" / "加密.pdf");
+    EXPECT_EQ(doc->data.bookMark, kept);
+    EXPECT_EQ(files(), before);
+    EXPECT_EQ(shown(), kept);
+    EXPECT_EQ(w->HRPTFrm.data()->GetFileName(), kept);
+    EXPECT_EQ(dialogs->pending(), 0u);
 }
 
 TEST_F(SaasWindow, RespondStepVolumeListAndMarks)

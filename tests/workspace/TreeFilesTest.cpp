@@ -214,6 +214,43 @@ TEST(TreeFiles, EmptyAndBrokenFiles)
 }
 
 namespace {
+// A ".tree" text of one chain of items, depth levels deep.
+std::string chainOfItems(size_t depth)
+{
+    std::string text = "<tree2xml state=\"1\">";
+    for (size_t i = 0; i < depth; ++i)
+        text += "<item imageIndex=\"0\" selectedIndex=\"0\" requestName=\"L" + std::to_string(i + 1) + "\">";
+    for (size_t i = 0; i < depth; ++i) text += "</item>";
+    return text + "</tree2xml>";
+}
+}  // namespace
+
+// The server's trees have three levels; a file nested 20,000 or 100,000 levels deep (damaged or
+// made by hand) is an unreadable file, read without recursion and refused with its message.
+TEST(TreeFiles, ItemsNestedDeeperThanAnyTreeAreRefused)
+{
+    TempDir dir;
+    const auto file = dir / "U1-P1.tree";
+    RequestTree t;
+    for (const size_t depth : {kTreeFileDepthLimit + 1, size_t(20000), size_t(100000)}) {
+        writeFile(file, chainOfItems(depth));
+        t.add(nullptr, "stale", {});
+        const TreeFileRead r = ReadTreeFile(file, TreeFileKind::Document, t, true);
+        EXPECT_EQ(r.status, TreeFileRead::Invalid) << depth;
+        EXPECT_EQ(r.error, "树文件“" + file.string() + "”无法读取：层级超过64层") << depth;
+        EXPECT_TRUE(t.empty()) << depth;
+    }
+
+    writeFile(file, chainOfItems(kTreeFileDepthLimit));
+    ASSERT_EQ(ReadTreeFile(file, TreeFileKind::Document, t, true).status, TreeFileRead::Ok);
+    size_t depth = 0;
+    for (const TreeNode* n = t.topNodes().front().get(); n; n = n->children().empty() ? nullptr : n->children()[0].get())
+        EXPECT_EQ(n->caption, "L" + std::to_string(++depth));
+    EXPECT_EQ(depth, kTreeFileDepthLimit);
+    EXPECT_EQ(t.count(), kTreeFileDepthLimit);
+}
+
+namespace {
 TreeNode* item(RequestTree& t, TreeNode* parent, const std::string& name, const std::string& id,
                const std::string& action, const std::string& seal, int image = 9)
 {

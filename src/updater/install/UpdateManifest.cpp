@@ -2,6 +2,8 @@
 
 #include "updater/install/InstallJournal.h"
 
+#include "platform/json_path.h"
+
 #include <nlohmann/json.hpp>
 #include <zip.h>
 
@@ -39,7 +41,7 @@ std::optional<UpdateManifest> readManifest(const std::filesystem::path& archive)
     std::string text(size_t(st.size), '\0');
     if (zip_fread(file.get(), text.data(), st.size) != zip_int64_t(st.size)) return std::nullopt;
 
-    const auto json = nlohmann::json::parse(text, nullptr, false);
+    const auto json = platform::parseJsonBounded(text);
     if (!json.is_object()) return std::nullopt;
     const auto client = json.find("client");
     const auto version = json.find("version");

@@ -1,4 +1,3 @@
-#include "platform/json_depth.h"
 #include "platform/json_path.h"
 
 #include <gtest/gtest.h>
@@ -70,7 +69,37 @@ TEST(JsonPath, ParseAcceptsOnlyObjects)
 
 }  // namespace
 
-TEST(JsonDepth, TextsDeeperThanTheLimitAreRefusedUnread)
+namespace {
+// An answer whose "data" nests arrays depth levels deep.
+std::string nestedAnswer(size_t depth)
+{
+    return R"({"code":"200","data":)" + std::string(depth, '[') + std::string(depth, ']') + "}";
+}
+}  // namespace
+
+// Reading "data" as text dumps it, which recurses once a level: a text nested deeper than
+// any answer is refused before it is parsed, as an answer that is no JSON is.
+TEST(JsonPath, RefusesTextsNestedDeeperThanAnyAnswer)
+{
+    const size_t limit = platform::kJsonNestingLimit;
+    const auto deepest = parseJsonObject(nestedAnswer(limit - 1));
+    ASSERT_TRUE(deepest);
+    EXPECT_EQ(jsonPathText(*deepest, "data")->size(), 2 * (limit - 1));
+    for (const size_t depth : {limit, size_t(20000), size_t(100000)})
+        EXPECT_FALSE(parseJsonObject(nestedAnswer(depth))) << depth;
+    EXPECT_TRUE(platform::parseJsonBounded("[" + nestedAnswer(100000) + "]").is_discarded());
+
+    // Brackets inside strings, escaped quotes included, are no nesting.
+    const std::string brackets = R"({"a":")" + std::string(1000, '[') + R"(\"{{{{","b":[1]})";
+    const auto doc = parseJsonObject(brackets);
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(jsonPathText(*doc, "b"), "[1]");
+    EXPECT_TRUE(platform::jsonNestsWithin("{}", 1));
+    EXPECT_FALSE(platform::jsonNestsWithin("{[]}", 1));
+    EXPECT_TRUE(platform::jsonNestsWithin("[][][]", 1));
+}
+
+TEST(JsonPath, ObjectsDeeperThanTheLimitAreRefusedUnread)
 {
     auto nested = [](int levels, const std::string& inner = "1") {
         std::string s = "{\"a\":";
@@ -79,18 +108,18 @@ TEST(JsonDepth, TextsDeeperThanTheLimitAreRefusedUnread)
         for (int i = levels - 1; i >= 1; --i) s += i % 2 ? "]" : "}";
         return s + "}";
     };
-    EXPECT_TRUE(platform::parseJsonBounded(nested(platform::JsonDepthLimit)));
-    EXPECT_FALSE(platform::parseJsonBounded(nested(platform::JsonDepthLimit + 1)));
-    EXPECT_FALSE(platform::parseJsonBounded(nested(20000)));
-    EXPECT_FALSE(platform::parseJsonBounded(nested(100000)));
+    EXPECT_TRUE(parseJsonObject(nested(int(platform::kJsonNestingLimit))));
+    EXPECT_FALSE(parseJsonObject(nested(int(platform::kJsonNestingLimit) + 1)));
+    EXPECT_FALSE(parseJsonObject(nested(20000)));
+    EXPECT_FALSE(parseJsonObject(nested(100000)));
     // Brackets inside strings, escaped quotes included, are text.
     const std::string brackets = "{\"a\":\"" + std::string(2000, '[') + "\\\"" + std::string(2000, '{') + "\"}";
-    const auto doc = platform::parseJsonBounded(brackets);
+    const auto doc = parseJsonObject(brackets);
     ASSERT_TRUE(doc);
     EXPECT_EQ(jsonPathText(*doc, "a")->size(), 4001u);
-    EXPECT_TRUE(platform::jsonDepthWithin("[[[]]]", 3));
-    EXPECT_FALSE(platform::jsonDepthWithin("[[[[]]]]", 3));
+    EXPECT_TRUE(platform::jsonNestsWithin("[[[]]]", 3));
+    EXPECT_FALSE(platform::jsonNestsWithin("[[[[]]]]", 3));
     // What is not an object stays refused.
-    EXPECT_FALSE(platform::parseJsonBounded("[1]"));
-    EXPECT_FALSE(platform::parseJsonBounded("{\"a\":"));
+    EXPECT_FALSE(parseJsonObject("[1]"));
+    EXPECT_FALSE(parseJsonObject("{\"a\":"));
 }
