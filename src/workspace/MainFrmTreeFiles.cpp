@@ -26,6 +26,7 @@ bool TMainFrm::readTreeFile(TRequestTreeView* view, const std::string& kind, int
         return true;
     }
     if (read.status == TreeFileRead::Invalid) {
+        if (!read.detail.empty()) DM->WriteLog("error:" + read.detail);
         platform::showMessage(read.error);
         return false;
     }

@@ -145,10 +145,11 @@ TreeFileRead ReadTreeFile(const std::filesystem::path& file, TreeFileKind kind, 
         return result;
     }
     if (!parsed) {
-        result.error = "树文件" + quoted(file) + "无法读取：" + parsed.description() +
-                       (parsed.status == pugi::status_file_not_found
-                            ? std::string()
-                            : "（位置 " + std::to_string(parsed.offset) + "）");
+        const bool missing = parsed.status == pugi::status_file_not_found;
+        result.error = "树文件" + quoted(file) + "无法读取：" +
+                       (missing ? std::string("文件不存在或无法打开")
+                                : "文件内容已损坏（位置 " + std::to_string(parsed.offset) + "）");
+        result.detail = file.string() + ": " + parsed.description();
         return result;
     }
     const pugi::xml_node root = doc.document_element();

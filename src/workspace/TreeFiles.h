@@ -13,7 +13,8 @@ enum class TreeFileKind { Document, Saas, Review };
 struct TreeFileRead {
     enum Status { Ok, Empty, Invalid };
     Status status = Invalid;
-    std::string error;     // for Invalid: what is wrong, naming the file
+    std::string error;     // for Invalid: what is wrong, naming the file, for the supplier
+    std::string detail;    // for Invalid: the XML reader's own words, for the log
     int state = 0;         // the root's "state" (when read)
     std::string bidforId;  // the root's "bidforId"
 };

@@ -356,3 +356,23 @@ TEST(SealTree, RemovingAnIdKeepsTheLineBreaks)
     EXPECT_FALSE(GzInfoLists("12,34,\r\n", "4"));
     EXPECT_FALSE(GzInfoLists("12,34,\r\n", ""));
 }
+
+// What the XML reader says of a damaged file is English: it goes to the log, and the supplier
+// reads a Chinese sentence naming the file and where the damage starts.
+TEST(TreeFiles, ADamagedFileIsToldInChineseWithTheReadersWordsForTheLog)
+{
+    TempDir dir;
+    const auto file = dir / "U1-P1.tree";
+    RequestTree t;
+    writeFile(file, "<tree2xml state=\"1\"><item imageIndex=\"1\" selectedIndex=\"1\" requestName=\"x\">");
+    TreeFileRead r = ReadTreeFile(file, TreeFileKind::Document, t, true);
+    ASSERT_EQ(r.status, TreeFileRead::Invalid);
+    const std::string prefix = "树文件“" + file.string() + "”无法读取：文件内容已损坏（位置 ";
+    EXPECT_EQ(r.error.substr(0, prefix.size()), prefix) << r.error;
+    EXPECT_EQ(r.error.substr(r.error.size() - 3), "）") << r.error;
+    EXPECT_NE(r.detail.find(file.string() + ": "), std::string::npos) << r.detail;
+
+    r = ReadTreeFile(dir / "missing.tree", TreeFileKind::Document, t, true);
+    ASSERT_EQ(r.status, TreeFileRead::Invalid);
+    EXPECT_EQ(r.error, "树文件“" + (dir / "missing.tree").string() + "”无法读取：文件不存在或无法打开");
+}
