@@ -20,7 +20,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev googletest
   openssl qpdf poppler-utils 7zip libarchive-tools zip unzip pigz python3 python3-reportlab
   fonts-arphic-uming fonts-arphic-ukai fonts-wqy-zenhei fonts-liberation2 fonts-dejavu-core fonts-dejavu-extra xvfb xauth
-  libemf-dev emf2svg librsvg2-bin
+  libemf-dev emf2svg librsvg2-bin libdeflate-dev
 )
 
 as_root() { if [ "$(id -u)" = 0 ]; then "$@"; else sudo "$@"; fi; }

@@ -7,7 +7,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <zlib.h>
+#include <libdeflate.h>
+#include <memory>
 
 namespace pdf {
 
@@ -200,11 +201,20 @@ std::string ZeroPadNumber(long long number, int width)
 
 std::string DeflateBytes(std::string_view data, int level)
 {
-    uLongf size = compressBound(uLong(data.size()));
-    std::string out(size, '\0');
-    if (compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(data.data()),
-                  uLong(data.size()), level) != Z_OK)
-        throw TPDFException(pdfmsg::SCompressionError);
+    // zlib's levels; its default (-1) is level 6. A compressor of each level is kept per thread.
+    if (level < 0 || level > 9) level = 6;
+    thread_local std::unique_ptr<libdeflate_compressor, void (*)(libdeflate_compressor*)> compressors[10] = {
+        {nullptr, libdeflate_free_compressor}, {nullptr, libdeflate_free_compressor},
+        {nullptr, libdeflate_free_compressor}, {nullptr, libdeflate_free_compressor},
+        {nullptr, libdeflate_free_compressor}, {nullptr, libdeflate_free_compressor},
+        {nullptr, libdeflate_free_compressor}, {nullptr, libdeflate_free_compressor},
+        {nullptr, libdeflate_free_compressor}, {nullptr, libdeflate_free_compressor}};
+    auto& compressor = compressors[level];
+    if (!compressor) compressor.reset(libdeflate_alloc_compressor(level));
+    if (!compressor) throw TPDFException(pdfmsg::SCompressionError);
+    std::string out(libdeflate_zlib_compress_bound(compressor.get(), data.size()), '\0');
+    const size_t size = libdeflate_zlib_compress(compressor.get(), data.data(), data.size(), out.data(), out.size());
+    if (size == 0) throw TPDFException(pdfmsg::SCompressionError);
     out.resize(size);
     return out;
 }

@@ -32,7 +32,8 @@ std::string EscapePdfString(std::string_view text);
 std::string ReplaceCharByText(std::string_view text, char c, std::string_view replacement);
 std::string ZeroPadNumber(long long number, int width);
 
-// The data deflated (zlib format) at the zlib level; TPDFException when zlib fails.
+// The data deflated in one piece in the zlib format at a zlib level (-1: the default, 6);
+// TPDFException when it fails.
 std::string DeflateBytes(std::string_view data, int level);
 
 // A PDF name body: regular characters as they are, blanks and others as #XX.

@@ -411,7 +411,7 @@ TEST(PdfFonts, FontProgramsAreDeflatedAtBestCompression)
     doc.FinishDocument();
     ASSERT_EQ(qpdfCheck(file).status, 0);
     const std::string s = fileText(file);
-    std::regex re("(\\d+) 0 obj\r\n<</Filter /FlateDecode /Length (\\d+) /Length1 (\\d+)");
+    std::regex re("(\\d+) 0 obj\r\n<</Filter /FlateDecode /Length (\\d+) /Length1 (\\d+)\r\n>>\r\nstream\r\n");
     int checked = 0;
     for (auto it = std::sregex_iterator(s.begin(), s.end(), re); it != std::sregex_iterator(); ++it, ++checked) {
         const std::string program = streamOf(file, std::stoi((*it)[1]));
@@ -423,8 +423,11 @@ TEST(PdfFonts, FontProgramsAreDeflatedAtBestCompression)
                       uLong(program.size()), level);
             return size_t(size);
         };
-        EXPECT_EQ(std::stoul((*it)[2]), packedSize(Z_BEST_COMPRESSION));
-        EXPECT_NE(std::stoul((*it)[2]), packedSize(Z_BEST_SPEED));
+        // The zlib header of the best compression, and no larger than zlib's own best.
+        const size_t at = size_t(it->position() + it->length());
+        EXPECT_EQ(s.substr(at, 2), "\x78\xDA");
+        EXPECT_LE(std::stoul((*it)[2]), packedSize(Z_BEST_COMPRESSION));
+        EXPECT_LT(std::stoul((*it)[2]), packedSize(Z_BEST_SPEED));
     }
     EXPECT_EQ(checked, 2);
 }
