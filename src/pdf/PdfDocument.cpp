@@ -136,6 +136,9 @@ void TPDFDocument::SetUserPassword(const std::string& password)
 
 void TPDFDocument::SetVersion(TPDFVersion version)
 {
+    // Version 1.3 means a 40-bit key, which a document being written with a 128-bit key cannot
+    // take any more.
+    if (generating_ && version == v13 && keyLength_ != kl40) throw TPDFException(pdfmsg::SCannotChangeThisValue);
     version_ = version;
     if (version == v13) keyLength_ = kl40;
 }
