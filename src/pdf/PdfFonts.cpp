@@ -31,38 +31,6 @@ std::string upper(std::string_view s)
 
 }  // namespace
 
-// The standard fonts' widths: Helvetica and Times from their metric-compatible installed faces
-// (Liberation Sans and Serif), Courier 600; Symbol and ZapfDingbats a flat 500 and 788.
-const std::array<uint16_t, 256>& StandardWidths(int index)
-{
-    static std::mutex mutex;
-    static std::array<std::array<uint16_t, 256>, 14> tables;
-    static std::array<bool, 14> ready{};
-    std::lock_guard lock(mutex);
-    index = std::clamp(index, 0, 13);
-    if (ready[size_t(index)]) return tables[size_t(index)];
-    auto& t = tables[size_t(index)];
-    const bool bold = index < 12 && (index % 4 == 1 || index % 4 == 3);
-    const bool italic = index < 12 && index % 4 >= 2;
-    std::shared_ptr<const platform::fonts::FontFace> face;
-    if (index < 4) face = platform::fonts::FontFace::select("Liberation Sans", bold, italic);
-    else if (index < 8) face = platform::fonts::FontFace::select("Liberation Serif", bold, italic);
-    for (int c = 0; c < 256; ++c) {
-        uint16_t w;
-        if (index >= 8 && index < 12) w = 600;
-        else if (index == 12) w = 500;
-        else if (index == 13) w = 788;
-        else if (face) w = uint16_t(face->advanceOfChar(WinAnsiToUnicode(uint8_t(c)), 1000));
-        else w = 556;
-        t[size_t(c)] = w;
-    }
-    const uint16_t blank = t[32];
-    t[0] = blank;
-    for (int c = 1; c < 32; ++c) t[size_t(c)] = 0;
-    ready[size_t(index)] = true;
-    return t;
-}
-
 std::string TPDFFont::PdfFontName() const
 {
     std::string name = FaceName;

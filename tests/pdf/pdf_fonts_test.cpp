@@ -115,6 +115,32 @@ void expectWellFormed(const std::string& font)
 
 }  // namespace
 
+// Symbol and ZapfDingbats are measured with their published widths, as a reader lays them out.
+TEST(PdfFonts, SymbolAndZapfDingbatsHaveTheirPublishedWidths)
+{
+    testsupport::TempDir dir;
+    const auto file = dir / "symbols.pdf";
+    TPDFDocument doc;
+    doc.SetFileName(file);
+    doc.StartDocument();
+    TPDFPage* page = doc.CurrentPage();
+    page->SelectFont("Symbol", 0, 12, pdf::ANSI_CHARSET);
+    EXPECT_NEAR(page->TextWidthOf("abc"), (631 + 549 + 549) * 12 / 1000.0, 1e-9);
+    page->ShowText(50, 100, 0, "abc");
+    page->SelectFont("ZapfDingbats", 0, 12, pdf::ANSI_CHARSET);
+    EXPECT_NEAR(page->TextWidthOf(" "), 278 * 12 / 1000.0, 1e-9);
+    const double twoWords = page->TextWidthOf("! !");
+    page->ShowText(50, 200, 0, "! !");
+    doc.FinishDocument();
+    ASSERT_EQ(qpdfCheck(file).status, 0);
+
+    const auto ws = words(file);
+    ASSERT_EQ(ws.size(), 3u);
+    EXPECT_NEAR(ws[0].x1 - ws[0].x0, 20.748, 0.01);
+    EXPECT_NEAR(ws[2].x1 - ws[1].x0, twoWords, 0.01);
+    EXPECT_NEAR(ws[2].x0 - ws[1].x1, 278 * 12 / 1000.0, 0.01);
+}
+
 TEST(PdfFonts, SubstitutionTableAndNoFuzzyMatch)
 {
     for (const char* name : {"宋体", "SimSun", "新宋体"}) {
