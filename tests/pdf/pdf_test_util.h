@@ -93,6 +93,18 @@ struct Gray {
 Gray render(const std::filesystem::path& pdf, const std::filesystem::path& dir, int page = 1,
             const std::string& password = "");
 
+// A colour PPM rendering of page 1 at 72 dpi; at() gives 0xRRGGBB.
+struct Rgb {
+    int width = 0, height = 0;
+    std::string pixels;
+    uint32_t at(int x, int y) const
+    {
+        const size_t p = (size_t(y) * size_t(width) + size_t(x)) * 3;
+        return (uint32_t(uint8_t(pixels[p])) << 16) | (uint32_t(uint8_t(pixels[p + 1])) << 8) | uint8_t(pixels[p + 2]);
+    }
+};
+Rgb renderRgb(const std::filesystem::path& pdf, const std::filesystem::path& dir);
+
 std::string fileText(const std::filesystem::path& p);
 
 // The decoded stream of an object.
