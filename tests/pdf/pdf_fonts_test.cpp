@@ -3,6 +3,7 @@
 #include "pdf/TtfData.h"
 #include "pdf_test_util.h"
 #include "platform/fonts/fonts.h"
+#include "services/DataModule.h"
 #include "support/temp_dir.h"
 
 #include <ft2build.h>
@@ -11,6 +12,7 @@
 #include FT_ADVANCES_H
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <regex>
 #include <zlib.h>
 
@@ -326,7 +328,27 @@ TEST(PdfFonts, MalformedFontRaisesTheWritersException)
     } catch (const platform::fonts::FontError&) {
         GTEST_SKIP() << "FreeType refused the face itself";
     }
-    EXPECT_THROW(pdf::TTFFaceTables::Get(face), TPDFException);
+    // The message table's texts as they stand, the details in the log.
+    TDM dm;
+    dm.SetAppDir(dir.path());
+    TDM* const saved = DM;
+    DM = &dm;
+    auto messageOf = [](const std::function<void()>& f) {
+        try {
+            f();
+        } catch (const TPDFException& e) {
+            return std::string(e.what());
+        }
+        return std::string("no exception");
+    };
+    EXPECT_EQ(messageOf([&] { pdf::TTFFaceTables::Get(face); }), "Incorrect or unknown font format");
+    EXPECT_EQ(messageOf([&] { pdf::WriteAnsiFontSubset(face, 0, {uint16_t('A')}); }), "Offset Error");
+    DM = saved;
+    std::string log;
+    for (const auto& month : std::filesystem::directory_iterator(dir / "log"))
+        for (const auto& day : std::filesystem::directory_iterator(month)) log += fileText(day.path());
+    EXPECT_NE(log.find("error:Incorrect or unknown font format: Liberation Sans ("), std::string::npos) << log;
+    EXPECT_NE(log.find("lies outside the table"), std::string::npos) << log;
 
     // A truncated file cannot be opened at all.
     testsupport::writeFile(dir / "short.ttf", font.substr(0, 40));
