@@ -28,8 +28,18 @@ std::string upper(std::string s)
     return s;
 }
 
+bool latinName(const std::string& face)
+{
+    if (face.empty()) return false;
+    for (char c : face)
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
+}
+
 // The face and charset the page writes a logical font with (a face that is not installed is
-// replaced). Cached: the lookups ask fontconfig.
+// replaced; one with a Latin name by a plain sans face, whose missing characters the page takes
+// from its fallback face). Cached, the lookups asking fontconfig; metafiles from elsewhere may
+// name any number of faces, so the cache is emptied when it is full.
 std::pair<std::string, int> resolveFace(const std::string& face, int charset)
 {
     static std::map<std::pair<std::string, int>, std::pair<std::string, int>> cache;
@@ -47,11 +57,19 @@ std::pair<std::string, int> resolveFace(const std::string& face, int charset)
             result.first = "Courier New";
         } else if (name == "TIMES") {
             result.first = "Times New Roman";
+        } else if (latinName(face) && result.second != pdf::SYMBOL_CHARSET &&
+                   !pdf::TrueTypeFaceExists(face, pdf::DEFAULT_CHARSET)) {
+            result.first = "Arial";
+            if (!pdf::TrueTypeFaceExists(result.first, pdf::DEFAULT_CHARSET)) result.first = "DejaVu Sans";
+            if (!pdf::TrueTypeFaceExists(result.first, pdf::DEFAULT_CHARSET)) result.first = pdf::FirstTrueTypeFace(result.second);
+            if (result.first.empty()) result = {"Arial", pdf::ANSI_CHARSET};
         } else {
             result.first = pdf::FirstTrueTypeFace(result.second);
             if (result.first.empty()) result = {"Arial", pdf::ANSI_CHARSET};
         }
     }
+    constexpr size_t kMostFaces = 256;
+    if (cache.size() >= kMostFaces) cache.clear();
     cache[key] = result;
     return result;
 }

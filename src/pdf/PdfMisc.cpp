@@ -404,8 +404,13 @@ bool FindTrueTypeFace(std::string& faceName, uint8_t& style)
 std::string FirstTrueTypeFace(int charset)
 {
     if (charset == DEFAULT_CHARSET) charset = SystemDefaultCharset();
-    for (const auto& family : platform::fonts::enumerateFamilies())
-        if (platform::fonts::trueTypeFaceExists(family, charset)) return family;
+    for (const auto& family : platform::fonts::enumerateFamilies(charset)) {
+        try {
+            if (platform::fonts::trueTypeFontOfCharset(family, charset)) return family;
+        } catch (const std::exception&) {
+            // a family whose fonts cannot be read is passed over
+        }
+    }
     return {};
 }
 

@@ -73,6 +73,7 @@ inline void SwapExtended(double& a, double& b) { std::swap(a, b); }
 // Installed TrueType faces. The name is corrected to the installed family's spelling; the
 // style byte (bit 0 bold, bit 1 italic) to the style found, when found.
 bool FindTrueTypeFace(std::string& faceName, uint8_t& style);
+// The first family, in fontconfig's order for the charset, one of whose TrueType fonts is in it.
 std::string FirstTrueTypeFace(int charset);
 bool TrueTypeFaceExists(std::string_view faceName, int charset);
 

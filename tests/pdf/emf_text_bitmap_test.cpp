@@ -131,6 +131,25 @@ TEST(EmfTextPlacement, TextRecordFormsAndOptions)
     EXPECT_NEAR(a - l, 15, 0.6) << boxes;
 }
 
+// A Latin face that is not installed is drawn in a plain sans face, its Chinese characters in
+// the fallback face, whatever charset the logical font names.
+TEST(EmfTextPlacement, UnknownLatinFacesBecomeAPlainSansFace)
+{
+    for (uint8_t charset : {uint8_t(0), uint8_t(1), uint8_t(134)}) {
+        SCOPED_TRACE(int(charset));
+        testsupport::TempDir dir;
+        writeReplay(dir / "tahoma.pdf",
+                    {emftest::fontRecord(1, -20, u"Tahoma", 0, 400, charset), record(EMR_SELECTOBJECT, {1}),
+                     emftest::textRecord(100, 100, u"Tahoma text 投标报价", {})});
+        ASSERT_EQ(pdftest::qpdfCheck(dir / "tahoma.pdf").status, 0);
+        const std::string fonts = pdftest::run("pdffonts " + pdftest::q(dir / "tahoma.pdf")).output;
+        EXPECT_NE(fonts.find("+Liberation Sans "), std::string::npos) << fonts;
+        EXPECT_NE(fonts.find("+AR PL UMing CN "), std::string::npos) << fonts;
+        EXPECT_EQ(fonts.find("UKai"), std::string::npos) << fonts;
+        EXPECT_NE(pdftest::pdftotext(dir / "tahoma.pdf").find("Tahoma text 投标报价"), std::string::npos);
+    }
+}
+
 TEST(EmfTextPlacement, GlyphIndexTextIsWrittenAsGlyphs)
 {
     testsupport::TempDir dir;

@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <regex>
+#include <sstream>
 #include <zlib.h>
 
 using namespace pdftest;
@@ -176,6 +177,28 @@ TEST(PdfFonts, SubstitutionTableAndNoFuzzyMatch)
     EXPECT_FALSE(pdf::FindTrueTypeFace(name, style));
     EXPECT_EQ(name, "No Such Face");
     EXPECT_EQ(style, 1);
+}
+
+// The first face of a charset is the first in fontconfig's own order for its language that
+// has it, as fc-match sorts them.
+TEST(PdfFonts, FirstFaceOfACharsetInFontconfigsOrder)
+{
+    auto firstOf = [](const std::string& lang) {
+        const std::string sorted = run("fc-match -s ':lang=" + lang + "' --format '%{family[0]}|%{fontformat}\\n'").output;
+        const std::string covering = run("fc-list ':lang=" + lang + "' family").output;
+        std::istringstream in(sorted);
+        for (std::string line; std::getline(in, line);) {
+            const size_t bar = line.find('|');
+            if (bar == std::string::npos || line.substr(bar + 1) != "TrueType") continue;
+            const std::string family = line.substr(0, bar);
+            if (covering.find(family) != std::string::npos) return family;
+        }
+        return std::string();
+    };
+    EXPECT_EQ(pdf::FirstTrueTypeFace(134), firstOf("zh-cn"));
+    EXPECT_EQ(pdf::FirstTrueTypeFace(pdf::DEFAULT_CHARSET), firstOf("zh-cn"));
+    EXPECT_EQ(pdf::FirstTrueTypeFace(0), firstOf("en"));
+    EXPECT_NE(pdf::FirstTrueTypeFace(134), "AR PL UKai CN");
 }
 
 TEST(PdfFonts, CollectionFaceTablesAndWholeFont)

@@ -272,14 +272,26 @@ std::vector<FaceEntry> enumerateFace(std::string_view faceName)
     return enumerateLocked(faceName);
 }
 
-std::vector<std::string> enumerateFamilies()
+std::vector<std::string> enumerateFamilies(int charset)
 {
+    if (charset == DEFAULT_CHARSET) charset = defaultCharset();
+    const char* lang = nullptr;
+    switch (charset) {
+    case ANSI_CHARSET: lang = "en"; break;
+    case SHIFTJIS_CHARSET: lang = "ja"; break;
+    case HANGEUL_CHARSET: lang = "ko"; break;
+    case GB2312_CHARSET: lang = "zh-cn"; break;
+    case CHINESEBIG5_CHARSET: lang = "zh-tw"; break;
+    default: break;
+    }
     std::lock_guard lock(fontMutex());
     std::vector<std::string> out;
     FcPattern* pattern = FcPatternCreate();
-    FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, FC_FONTFORMAT, nullptr);
-    FcFontSet* set = FcFontList(fontconfig(), pattern, objects);
-    FcObjectSetDestroy(objects);
+    if (lang) FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>(lang));
+    FcConfigSubstitute(fontconfig(), pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultMatch;
+    FcFontSet* set = FcFontSort(fontconfig(), pattern, FcFalse, nullptr, &result);
     FcPatternDestroy(pattern);
     if (!set) return out;
     for (int i = 0; i < set->nfont; ++i) {
@@ -292,7 +304,6 @@ std::vector<std::string> enumerateFamilies()
         if (std::find(out.begin(), out.end(), name) == out.end()) out.push_back(std::move(name));
     }
     FcFontSetDestroy(set);
-    std::sort(out.begin(), out.end());
     return out;
 }
 
@@ -593,6 +604,15 @@ std::vector<std::string> fallbackFamiliesFor(char32_t code)
     std::lock_guard lock(cacheMutex);
     cache.emplace(code, chosen);
     return chosen;
+}
+
+bool trueTypeFontOfCharset(std::string_view faceName, int charset)
+{
+    for (const FaceEntry& e : enumerateFace(faceName)) {
+        if (!e.trueType) continue;
+        if (charset == DEFAULT_CHARSET || FontFace::open(e.file, e.index)->hasCharset(charset)) return true;
+    }
+    return false;
 }
 
 bool trueTypeFaceExists(std::string_view faceName, int charset)
