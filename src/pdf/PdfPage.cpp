@@ -120,7 +120,8 @@ void TPDFPage::SaveState()
 {
     EndTextObject();
     append("q");
-    saved_.push_back({dash_, charSpacing_, wordSpacing_, hScaling_, font_, unicodeVariant_, reselect_});
+    saved_.push_back({dash_, charSpacing_, wordSpacing_, hScaling_, tcWritten_, twWritten_, font_, unicodeVariant_,
+                      reselect_});
     ++depth_;
 }
 
@@ -137,6 +138,8 @@ void TPDFPage::RestoreState()
         charSpacing_ = s.charSpacing;
         wordSpacing_ = s.wordSpacing;
         hScaling_ = s.hScaling;
+        tcWritten_ = s.tcWritten;
+        twWritten_ = s.twWritten;
         font_ = s.font;
         unicodeVariant_ = s.unicodeVariant;
         reselect_ = s.reselect || !font_;
@@ -459,20 +462,33 @@ void TPDFPage::ApplyFont(bool unicode, TPDFFont* chosen)
 
 void TPDFPage::SetCharSpacing(double spacing)
 {
-    const double v = spacing / scale_;
-    if (v == charSpacing_) return;
-    BeginTextObject();
-    charSpacing_ = v;
-    appendNumbers({v}, " Tc");
+    charSpacing_ = spacing / scale_;
+    WriteSpacing();
 }
 
 void TPDFPage::SetWordSpacing(double spacing)
 {
-    const double v = spacing / scale_;
-    if (v == wordSpacing_) return;
-    BeginTextObject();
-    wordSpacing_ = v;
-    appendNumbers({v}, " Tw");
+    wordSpacing_ = spacing / scale_;
+    WriteSpacing();
+}
+
+// Tc and Tw are in text space, which the text matrix scales by the font size and Tz by the
+// horizontal scaling: the spacings in points become that much smaller, so that the text is
+// drawn as wide as TextWidthOf measures it. Written when they differ from what is in effect.
+void TPDFPage::WriteSpacing()
+{
+    const double unit = fontSize_ * hScaling_ / 100.0;
+    const double tc = unit > 0 ? charSpacing_ / unit : 0, tw = unit > 0 ? wordSpacing_ / unit : 0;
+    if (num(tc) != num(tcWritten_)) {
+        BeginTextObject();
+        appendNumbers({tc}, " Tc");
+    }
+    tcWritten_ = tc;
+    if (num(tw) != num(twWritten_)) {
+        BeginTextObject();
+        appendNumbers({tw}, " Tw");
+    }
+    twWritten_ = tw;
 }
 
 void TPDFPage::SetHorizontalScaling(double percent)
@@ -481,6 +497,7 @@ void TPDFPage::SetHorizontalScaling(double percent)
     BeginTextObject();
     hScaling_ = percent;
     appendNumbers({percent}, " Tz");
+    WriteSpacing();
 }
 
 double TPDFPage::Ascent()
@@ -498,6 +515,7 @@ void TPDFPage::PlaceText(double x, double y, double angle)
         const double r = angle * kDegToRad;
         SetTextMatrix(ToPointsX(x) + a * std::sin(r), ToPointsY(y) - a * std::cos(r), angle);
     }
+    WriteSpacing();
 }
 
 std::u16string TPDFPage::DecodeText(const std::string& text)
@@ -627,6 +645,7 @@ void TPDFPage::ShowWideTextAdvances(double x, double y, double angle, const std:
     SetWordSpacing(0);
     PlaceText(x, y, angle);
     ShowRuns(t, &advances);
+    WriteSpacing();  // the groups' character spacing ends with them
     double sum = 0;
     for (size_t k = 0; k < t.size() && k < advances.size(); ++k) sum += advances[k];
     if (fontStyle_ & (fsUnderline | fsStrikeOut)) DrawTextDecoration(sum / scale_);
@@ -658,6 +677,7 @@ void TPDFPage::ShowGlyphs(double x, double y, double angle, const std::vector<ui
                 for (size_t g = from; g < to; ++g) s += WordToHex(glyphs[g]);
                 append(s + "> Tj");
             });
+        WriteSpacing();
     }
     if (fontStyle_ & (fsUnderline | fsStrikeOut)) {
         double sum = 0;

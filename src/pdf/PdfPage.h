@@ -130,7 +130,7 @@ public:
 private:
     struct Saved {
         std::string dash;
-        double charSpacing, wordSpacing, hScaling;
+        double charSpacing, wordSpacing, hScaling, tcWritten, twWritten;
         pdf::TPDFFont* font;
         bool unicodeVariant;
         bool reselect;
@@ -153,6 +153,7 @@ private:
     double PieceWidth(const TextPiece& piece);
     void ShowPieces(const std::vector<TextPiece>& pieces, size_t from, size_t to);
     void SetTextCharSpacing(double value);
+    void WriteSpacing();
     void ShowGroups(size_t from, size_t to, size_t total, const std::function<double(size_t)>& natural,
                     const std::function<double(size_t)>& requested, const std::function<void(size_t, size_t)>& show);
     double Ascent();
@@ -188,7 +189,8 @@ private:
     bool unicodeVariant_ = false;
     bool reselect_ = true;
     int fontDepth_ = 1;
-    double charSpacing_ = 0, wordSpacing_ = 0, hScaling_ = 100;
+    double charSpacing_ = 0, wordSpacing_ = 0, hScaling_ = 100;  // spacings in points
+    double tcWritten_ = 0, twWritten_ = 0;                         // Tc and Tw in effect, text space
     double textX_ = 0, textY_ = 0, textAngle_ = 0;
     bool baseline_ = false;
     bool touched_ = false;

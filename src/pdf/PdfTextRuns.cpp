@@ -107,16 +107,18 @@ void TPDFPage::ShowGroups(size_t from, size_t to, size_t total, const std::funct
             if (std::fabs(n - r) > 0.1) break;
         }
         const size_t count = k - start;
-        if (count > 1) SetTextCharSpacing((req - nat) / double(count));
+        // Tz scales Tc as it scales the glyphs' advances.
+        if (count > 1) SetTextCharSpacing((req - nat) / double(count) / (hScaling_ > 0 ? hScaling_ / 100.0 : 1));
         show(start, k);
         if (k < total) append(num(req) + " 0 Td");
     }
 }
 
+// A character spacing in text space for the show lines that follow.
 void TPDFPage::SetTextCharSpacing(double value)
 {
-    if (value == charSpacing_) return;
+    if (num(value) == num(tcWritten_)) return;
     BeginTextObject();
-    charSpacing_ = value;
+    tcWritten_ = value;
     appendNumbers({value}, " Tc");
 }

@@ -219,7 +219,7 @@ TEST(PdfDocument, RestoreStateRestoresTheWholeGraphicsStateSoundForm)
     std::vector<std::string> after(std::find(l.begin(), l.end(), "Q"), l.end());
     ASSERT_FALSE(after.empty());
     EXPECT_NE(std::find(after.begin(), after.end(), "[1] 0 d"), after.end());
-    EXPECT_NE(std::find(after.begin(), after.end(), "2 Tc"), after.end());
+    EXPECT_NE(std::find(after.begin(), after.end(), "0.2 Tc"), after.end());  // 2 points at 10 points a unit
     EXPECT_NE(std::find(after.begin(), after.end(), "/TT1 1 Tf"), after.end());
     doc.FinishDocument();
     expectValid(dir / "q.pdf");
