@@ -162,6 +162,14 @@ void TPDFDocument::SetOutputStream(std::ostream* out)
     callerStream_ = out;
 }
 
+void TPDFDocument::SetReferenceDC(const pdf::TDeviceContext* dc)
+{
+    if (generating_) throw TPDFException(pdfmsg::SGenerationPDFFileInProgress);
+    referenceDC_ = dc ? *dc : pdf::TDeviceContext{};
+    if (referenceDC_.PixelsPerInchX <= 0) referenceDC_.PixelsPerInchX = 96;
+    if (referenceDC_.PixelsPerInchY <= 0) referenceDC_.PixelsPerInchY = 96;
+}
+
 // ---------------------------------------------------------------------------------------------
 
 void TPDFDocument::ClearDocument()

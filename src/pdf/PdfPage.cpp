@@ -1,5 +1,6 @@
 #include "pdf/PdfPage.h"
 
+#include "pdf/PdfCanvas.h"
 #include "pdf/PdfDocument.h"
 
 #include <zlib.h>
@@ -112,6 +113,7 @@ void TPDFPage::SetOrientation(int orientation)
     orientation_ = orientation == 1 ? 1 : 0;
     if (orientation_ == 0 && height_ < width_) std::swap(width_, height_);
     if (orientation_ == 1 && width_ < height_) std::swap(width_, height_);
+    if (canvas_) canvas_->Resize(width_, height_);
 }
 
 // ---------------------------------------------------------------------------------------------
