@@ -132,12 +132,15 @@ void TEMWParser::PlayText(const Text& t)
         CloseTextObject();
         page_->SaveState();
         std::vector<PathSegment> kept;
+        std::vector<pdf::TPathTransform> keptTransforms;
         kept.swap(path_);
-        RectanglePath(t.rect.left, t.rect.top, t.rect.right, t.rect.bottom);
+        keptTransforms.swap(transforms_);
+        AddShape('R', {double(t.rect.left), double(t.rect.top), double(t.rect.right), double(t.rect.bottom)});
         EmitPath();
         page_->ClipPath();
         page_->EndPathNoPaint();
         path_.swap(kept);
+        transforms_.swap(keptTransforms);
         ForgetSentState();
     }
 
@@ -192,6 +195,11 @@ void TEMWParser::PlayText(const Text& t)
     if (glyphs) {
         std::vector<uint16_t> ids(text.begin(), text.end());
         page_->ShowGlyphs(at.x, at.y, angle, ids, userAdvances);
+    } else if (!t.wide) {
+        // Single-byte text goes as the page's text in the font's charset.
+        const std::string bytes = pdf::Utf16ToUtf8(text);
+        if (placeEach) page_->ShowTextAdvances(at.x, at.y, angle, bytes, userAdvances);
+        else page_->ShowText(at.x, at.y, angle, bytes);
     } else if (placeEach) {
         page_->ShowWideTextAdvances(at.x, at.y, angle, text, userAdvances);
     } else {

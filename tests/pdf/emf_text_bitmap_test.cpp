@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
+
 using emftest::Bytes;
 using emftest::record;
 using namespace pdf::emf;
@@ -148,6 +150,31 @@ TEST(EmfTextPlacement, UnknownLatinFacesBecomeAPlainSansFace)
         EXPECT_EQ(fonts.find("UKai"), std::string::npos) << fonts;
         EXPECT_NE(pdftest::pdftotext(dir / "tahoma.pdf").find("Tahoma text 投标报价"), std::string::npos);
     }
+}
+
+// Single-byte text with advances is the page's single-byte text with advances: one show line a
+// character in the font's single-byte variant, moved by its advance.
+TEST(EmfTextPlacement, SingleByteTextWithAdvancesGoesAsSingleByteText)
+{
+    testsupport::TempDir dir;
+    std::vector<std::string> lines;
+    writeReplay(dir / "ansi.pdf",
+                {emftest::fontRecord(1, -20, u"Arial", 0, 400, 0), record(EMR_SELECTOBJECT, {1}),
+                 emftest::ansiTextRecord(100, 100, "Caf\xE9", {20, 20, 20, 20})},
+                &lines);
+    ASSERT_EQ(pdftest::qpdfCheck(dir / "ansi.pdf").status, 0);
+    const std::string all = joined(lines);
+    // 20 device units are 15 points, at 15 points a unit of text space.
+    EXPECT_NE(all.find("(C) Tj 1 0 Td\n(a) Tj 1 0 Td\n(f) Tj 1 0 Td\n(\xE9) Tj 1 0 Td"), std::string::npos) << all;
+    const std::string fonts = pdftest::run("pdffonts " + pdftest::q(dir / "ansi.pdf")).output;
+    EXPECT_TRUE(std::regex_search(fonts, std::regex("\\+Liberation Sans +TrueType +WinAnsi"))) << fonts;
+    const auto ws = pdftest::words(dir / "ansi.pdf");
+    ASSERT_FALSE(ws.empty());
+    std::string text;
+    for (const auto& w : ws) text += w.text;
+    EXPECT_EQ(text, "Café");
+    EXPECT_NEAR(ws.front().x0, 75, 0.5);
+    EXPECT_NEAR(ws.back().x0, 75 + 3 * 15, 0.5);
 }
 
 TEST(EmfTextPlacement, GlyphIndexTextIsWrittenAsGlyphs)
