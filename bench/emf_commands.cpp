@@ -117,8 +117,10 @@ int emfReplay(const Args& args)
         std::cerr << "usage: emf-replay FILE OUT.pdf\n";
         return 2;
     }
-    std::ifstream in(args[0], std::ios::binary);
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::ifstream in(args[0], std::ios::binary | std::ios::ate);
+    std::vector<uint8_t> bytes(in ? size_t(in.tellg()) : 0);
+    in.seekg(0);
+    in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()));
     size_t records = 0;
     for (size_t p = 0; p + 8 <= bytes.size(); ++records) {
         const uint32_t size = uint32_t(bytes[p + 4]) | uint32_t(bytes[p + 5]) << 8 | uint32_t(bytes[p + 6]) << 16 |

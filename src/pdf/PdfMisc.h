@@ -60,6 +60,7 @@ std::string ByteToHex(uint8_t b);
 std::string WordToHex(uint16_t w);
 // At most four decimals, trailing zeros dropped, a point as separator, never "-0".
 std::string FloatToPdfText(double value);
+void AppendPdfNumber(std::string& out, double value);  // the same, appended
 std::string IntText(long long value);
 
 int PosFrom(std::string_view sub, std::string_view text, int start);

@@ -61,10 +61,11 @@ void TPDFPage::append(std::string line) { lines_.push_back(std::move(line)); }
 void TPDFPage::appendNumbers(std::initializer_list<double> values, const char* op)
 {
     std::string s;
+    s.reserve(values.size() * 10 + 4);
     bool first = true;
     for (double v : values) {
         if (!first) s.push_back(' ');
-        s += num(v);
+        AppendPdfNumber(s, v);
         first = false;
     }
     s += op;
