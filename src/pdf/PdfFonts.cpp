@@ -173,25 +173,11 @@ TPDFFont* TPDFFonts::FallbackFont(uint32_t code, uint8_t style)
     return found;
 }
 
-void TPDFFonts::WriteFontObjects(TPDFFont& font)
+TFontStreams TPDFFonts::BuildFontStreams(TPDFFont& font)
 {
-    if (!font.Used || font.ObjectNumber < 0) return;
-    TPDFDocument& d = *doc_;
-    if (font.Standard) {
-        d.StartObject(font.ObjectNumber);
-        d.WriteText("/Type /Font");
-        d.WriteText("/Subtype /Type1");
-        d.WriteText(std::string("/BaseFont /") + kStandardFontNames[font.StandardIndex]);
-        if (font.StandardIndex < 12) d.WriteText("/Encoding /WinAnsiEncoding");
-        d.WriteText("/FirstChar 32");
-        d.WriteText("/LastChar 255");
-        d.CloseDictionary();
-        d.EndObject();
-        return;
-    }
-
-    // Font program.
-    std::string program;
+    TFontStreams out;
+    if (font.Standard || !font.Used) return out;
+    std::string& program = out.program;
     if (font.Embed) {
         if (font.Unicode) {
             if (upper(font.FaceName).find(".TMP") != std::string::npos) {
@@ -212,13 +198,41 @@ void TPDFFonts::WriteFontObjects(TPDFFont& font)
             }
         }
     }
+    if (!program.empty()) out.packedProgram = DeflateBytes(program, Z_BEST_COMPRESSION);
+    if (font.Unicode) out.packedMap = DeflateBytes(font.TTF->WriteToUnicode(font.ResourceName), Z_DEFAULT_COMPRESSION);
+    return out;
+}
+
+void TPDFFonts::WriteFontObjects(TPDFFont& font, const TFontStreams* streams)
+{
+    if (!font.Used || font.ObjectNumber < 0) return;
+    TPDFDocument& d = *doc_;
+    if (font.Standard) {
+        d.StartObject(font.ObjectNumber);
+        d.WriteText("/Type /Font");
+        d.WriteText("/Subtype /Type1");
+        d.WriteText(std::string("/BaseFont /") + kStandardFontNames[font.StandardIndex]);
+        if (font.StandardIndex < 12) d.WriteText("/Encoding /WinAnsiEncoding");
+        d.WriteText("/FirstChar 32");
+        d.WriteText("/LastChar 255");
+        d.CloseDictionary();
+        d.EndObject();
+        return;
+    }
+
+    TFontStreams built;
+    if (!streams) {
+        built = BuildFontStreams(font);
+        streams = &built;
+    }
+    const std::string& program = streams->program;
     int fileObject = 0;
     if (!program.empty()) {
         if (font.SubsetTag.empty()) {
             for (int i = 0; i < 6; ++i) font.SubsetTag.push_back(char('A' + platform::randomBelow(26)));
             font.SubsetTag.push_back('+');
         }
-        const std::string packed = DeflateBytes(program, Z_BEST_COMPRESSION);
+        const std::string& packed = streams->packedProgram;
         d.StartObject(fileObject);
         d.WriteText("/Filter /FlateDecode /Length " + IntText((long long)packed.size()) + " /Length1 " +
                     IntText((long long)program.size()));
@@ -279,7 +293,7 @@ void TPDFFonts::WriteFontObjects(TPDFFont& font)
     d.EndObject();
 
     int toUnicode = 0;
-    const std::string map = DeflateBytes(font.TTF->WriteToUnicode(font.ResourceName), Z_DEFAULT_COMPRESSION);
+    const std::string& map = streams->packedMap;
     d.StartObject(toUnicode);
     d.WriteText("/Filter /FlateDecode /Length " + IntText((long long)map.size()));
     d.CloseDictionary();

@@ -51,6 +51,12 @@ public:
     std::string PdfFontName() const;
 };
 
+// The streams of a font: its program (empty when none is embedded) deflated, and the deflated
+// ToUnicode map of a Unicode font.
+struct TFontStreams {
+    std::string program, packedProgram, packedMap;
+};
+
 class TPDFFonts {
 public:
     explicit TPDFFonts(TPDFDocument* doc) : doc_(doc) {}
@@ -66,7 +72,11 @@ public:
     static int AscentOf(const TPDFFont& font);
     static void RecordUsedCodes(TPDFFont& font, std::string_view bytes);
     static void RecordUsedCode(TPDFFont& font, uint8_t byte);
-    void WriteFontObjects(TPDFFont& font);
+    // Works the streams out; for a font drawn on a page, once the pages are drawn. Called by the
+    // document beside the writing of the pages: it reads only the font's own data.
+    static TFontStreams BuildFontStreams(TPDFFont& font);
+    // Writes the font's objects, with its streams when they were worked out before.
+    void WriteFontObjects(TPDFFont& font, const TFontStreams* streams = nullptr);
     // The Unicode font of an installed face that has the code point, for a character the
     // chosen face lacks; null when no installed face has it.
     TPDFFont* FallbackFont(uint32_t code, uint8_t style);
