@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <map>
 #include <mutex>
 #include <numbers>
@@ -218,7 +219,10 @@ void TEMWParser::PlayBlit(const Blit& b)
     const uint32_t rop = b.rop;
     if (b.type == EMR_BITBLT && !IsNamedRasterOperation(rop)) return;
     CloseTextObject();
-    RectL dest{b.destX, b.destY, b.destX + b.destWidth, b.destY + b.destHeight};
+    auto sum = [](int32_t a, int32_t b) {
+        return int32_t(std::clamp<int64_t>(int64_t(a) + b, INT32_MIN, INT32_MAX));
+    };
+    RectL dest{b.destX, b.destY, sum(b.destX, b.destWidth), sum(b.destY, b.destHeight)};
     if (!b.hasSource || b.source.bitmap.Width == 0 || b.source.bitmap.Height == 0) {
         if (b.type != EMR_BITBLT && b.type != EMR_STRETCHBLT) return;
         if (rop == kBlackness) FillDeviceRect(dest, 0);

@@ -2,6 +2,7 @@
 
 #include "pdf/PdfException.h"
 #include "pdf/PdfMisc.h"
+#include "platform/fonts/recent_cache.h"
 #include "services/DataModule.h"
 
 #include <algorithm>
@@ -112,15 +113,16 @@ std::string Utf16Hex(uint32_t code)
 
 std::shared_ptr<const TTFFaceTables> TTFFaceTables::Get(const std::shared_ptr<const FontFace>& face)
 {
+    // By face: a face's tables keep the face, so its address names it while they live.
     static std::mutex mutex;
-    static std::map<const FontFace*, std::shared_ptr<const TTFFaceTables>> cache;
+    static platform::fonts::RecentCache<const FontFace*, const TTFFaceTables> cache;
+    std::shared_ptr<const TTFFaceTables> evicted;  // freed after the lock
     std::lock_guard lock(mutex);
-    auto it = cache.find(face.get());
-    if (it != cache.end()) return it->second;
+    if (auto t = cache.find(face.get(), evicted)) return t;
     std::shared_ptr<TTFFaceTables> t(new TTFFaceTables());
     t->face_ = face;
     guardFont(pdfmsg::SIncorrectFontFormat, *face, [&] { t->Load(); });
-    cache.emplace(face.get(), t);
+    cache.add(face.get(), t, evicted);
     return t;
 }
 
@@ -221,8 +223,9 @@ void TTFFaceTables::LoadSupplementaryCodes(const SfntReader& cmap)
     const uint32_t groups = cmap.u32(sub + 12);
     cmap.require(sub + 16, size_t(groups) * 12);
     std::vector<Entry> extra;
-    // Every code point beyond the BMP once at most: malformed groups cannot make more work.
-    uint64_t budget = 0x100000;
+    // Every code point beyond the BMP once at most, and no more of them than the face has
+    // glyphs: malformed groups cannot make more work or memory.
+    uint64_t budget = std::min<uint64_t>(0x100000, numGlyphs_);
     for (uint32_t g = 0; g < groups && budget > 0; ++g) {
         const size_t at = sub + 16 + 12 * size_t(g);
         uint32_t start = cmap.u32(at), end = cmap.u32(at + 4);

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <regex>
 
 using emftest::Bytes;
@@ -233,6 +234,39 @@ TEST(EmfBitmaps, BlendedAndTransparentBitmapsShowThePageBelow)
     EXPECT_EQ(emftest::pixelOf(dir / "blend.png", 180, 80), 0x0000FF);  // transparent half: the blue below
     EXPECT_EQ(emftest::pixelOf(dir / "blend.png", 60, 240), 0x00FF00);  // green
     EXPECT_EQ(emftest::pixelOf(dir / "blend.png", 180, 240), 0x0000FF); // the key colour shows the blue
+}
+
+// A source rectangle that lies outside the bitmap, or whose size is the most negative number,
+// paints nothing; the records after it still draw.
+TEST(EmfBitmaps, SourceRectanglesOutsideTheBitmapPaintNothing)
+{
+    auto withSource = [](int32_t x, int32_t y, int32_t w, int32_t h) {
+        Bytes r = emftest::stretchDibRecord(0, 0, 96, 96, 4, 4);
+        const int32_t values[4] = {x, y, w, h};
+        for (int k = 0; k < 4; ++k)
+            for (int b = 0; b < 4; ++b) r[32 + 4 * size_t(k) + size_t(b)] = uint8_t(uint32_t(values[k]) >> (8 * b));
+        return r;
+    };
+    const struct {
+        const char* name;
+        Bytes record;
+    } cases[] = {
+        {"right of the bitmap", withSource(10, 0, 4, 4)},
+        {"below the bitmap", withSource(0, -20, 4, 4)},
+        {"no width", withSource(2, 0, 0, 4)},
+        {"the most negative width", withSource(0, 0, INT32_MIN, 4)},
+        {"the most negative height", withSource(0, 0, 4, INT32_MIN)},
+        {"beyond the numbers", withSource(INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TempDir dir;
+        std::vector<std::string> lines;
+        writeReplay(dir / "blit.pdf", {c.record, record(EMR_RECTANGLE, {10, 10, 50, 50})}, &lines);
+        EXPECT_EQ(joined(lines).find(" Do"), std::string::npos) << joined(lines);
+        EXPECT_NE(joined(lines).find(" re"), std::string::npos);
+        EXPECT_EQ(pdftest::qpdfCheck(dir / "blit.pdf").status, 0);
+    }
 }
 
 TEST(EmfBitmaps, RasterOperations)

@@ -378,6 +378,30 @@ TEST(PdfFonts, MalformedFontRaisesTheWritersException)
     EXPECT_THROW(FontFace::open(dir / "short.ttf", 0), platform::fonts::FontError);
 }
 
+// Faces read from any number of files are not all kept: only the recent ones stay mapped, with
+// their tables, once nothing uses them (the kernel's list of the process's mappings says so).
+TEST(PdfFonts, FacesOfManyFilesAreNotAllKept)
+{
+    testsupport::TempDir dir;
+    const std::string font = fileText("/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf");
+    ASSERT_FALSE(font.empty());
+    for (int i = 0; i < 100; ++i) {
+        const auto file = dir / ("face" + std::to_string(i) + ".ttf");
+        testsupport::writeFile(file, font);
+        const auto face = FontFace::open(file, 0);
+        pdf::TTTFData data(pdf::TTFFaceTables::Get(face));
+        data.UseCode('A');
+        EXPECT_FALSE(data.WriteSubset().empty());
+        std::filesystem::remove(file);
+    }
+    const std::string maps = fileText("/proc/self/maps");
+    size_t mapped = 0;
+    for (size_t at = maps.find(dir.path().string()); at != std::string::npos; at = maps.find(dir.path().string(), at + 1))
+        ++mapped;
+    EXPECT_LE(mapped, 40u);
+    EXPECT_GE(mapped, 1u);  // the recent ones stay
+}
+
 TEST(PdfFonts, ToUnicodeBlocksOfAHundred)
 {
     const auto face = FontFace::select("宋体", false, false);
