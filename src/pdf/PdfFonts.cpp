@@ -139,8 +139,11 @@ TPDFFont* TPDFFonts::FindOrAddFont(const std::string& requested, uint8_t style, 
     if (unicode) {
         f->TTF = std::make_unique<TTTFData>(face, f->Embed, found);
     } else {
-        for (int c = 0; c < 256; ++c)
-            f->Widths[size_t(c)] = uint16_t(std::clamp(ff->advanceOfChar(WinAnsiToUnicode(uint8_t(c)), 1000), 0, 65535));
+        for (int c = 0; c < 256; ++c) {
+            const char32_t code = WinAnsiToUnicode(uint8_t(c));
+            f->Widths[size_t(c)] = uint16_t(std::clamp(ff->advanceOfChar(code, 1000), 0, 65535));
+            f->Lacks[size_t(c)] = c > 32 && c != 160 && ff->glyphOf(code) == 0;
+        }
         if (f->FixedPitch)
             for (int c = 1; c < 256; ++c) f->Widths[size_t(c)] = f->Widths[0];
     }

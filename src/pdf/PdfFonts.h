@@ -39,6 +39,7 @@ public:
     bool FixedPitch = false;
     platform::fonts::OutlineMetrics Outline;
     std::array<uint16_t, 256> Widths{};
+    std::array<bool, 256> Lacks{};  // single-byte TrueType: the face has no glyph for the code
     std::array<bool, 256> UsedCodes{};
     int FirstCode = 255, LastCode = 0;
     std::unique_ptr<TTTFData> TTF;

@@ -31,7 +31,20 @@ std::vector<TPDFPage::TextPiece> TPDFPage::SplitPieces(const std::u16string& tex
             p.code = 0x10000 + ((uint32_t(text[k]) - 0xD800) << 10) + (uint32_t(text[k + 1]) - 0xDC00);
             p.count = 2;
         }
-        p.font = p.ansi ? LookupFont(false) : UnicodeFontFor(p.code, p.missing);
+        if (p.ansi) {
+            p.font = LookupFont(false);
+            // A WinAnsi character the face has no glyph for comes from a face that has one.
+            if (p.font->Lacks[UnicodeToWinAnsi(uint16_t(p.code))]) {
+                bool missing = false;
+                TPDFFont* other = UnicodeFontFor(p.code, missing);
+                if (!missing) {
+                    p.ansi = false;
+                    p.font = other;
+                }
+            }
+        } else {
+            p.font = UnicodeFontFor(p.code, p.missing);
+        }
         pieces.push_back(p);
         k += p.count;
     }

@@ -123,6 +123,41 @@ TEST(PdfText, MissingCharactersComeFromAFallbackFace)
     }
 }
 
+// Characters of the WinAnsi range that the face lacks (宋体 has no ™ † ‡ ‹ ›, 黑体 no • Š ž)
+// come from a face that has them: each is drawn where poppler places it.
+TEST(PdfText, WinAnsiCharactersTheFaceLacksComeFromAFallbackFace)
+{
+    const struct {
+        const char* face;
+        std::vector<std::string> marks;
+    } cases[] = {{"宋体", {"™", "†", "‡", "‹", "›", "ƒ", "˜", "‚"}}, {"黑体", {"•", "Š", "š", "Ž", "ž", "„", "ˆ"}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.face);
+        testsupport::TempDir dir;
+        const auto file = dir / "marks.pdf";
+        std::string text = "报价";
+        for (const auto& m : c.marks) text += " " + m;
+        {
+            TPDFDocument doc;
+            doc.SetFileName(file);
+            doc.StartDocument();
+            doc.CurrentPage()->SelectFont(c.face, 0, 24);
+            doc.CurrentPage()->ShowText(40, 40, 0, text);
+            doc.FinishDocument();
+        }
+        expectValid(file);
+        const Gray g = render(file, dir.path());
+        ASSERT_GT(g.width, 0);
+        const auto ws = words(file);
+        for (const auto& m : c.marks) {
+            const Word* w = find(ws, m);
+            ASSERT_NE(w, nullptr) << m;
+            EXPECT_GT(g.darkShare(int(w->x0), int(w->y0), int(std::ceil(w->x1)), int(std::ceil(w->y1))), 0.0)
+                << m << " is drawn blank";
+        }
+    }
+}
+
 TEST(PdfText, CodePointsBeyondTheBmpUseTheFormat12Map)
 {
     const char32_t bold = 0x1D400;  // MATHEMATICAL BOLD CAPITAL A
