@@ -601,6 +601,11 @@ bool TEMWParser::EmitPath()
 {
     bool drawn = false;
     bool mapped = false;
+    // The page's map never outlives the path, whatever happens while it is sent.
+    struct Unmap {
+        TPDFPage* page;
+        ~Unmap() { page->ResetPathTransform(); }
+    } unmap{page_};
     for (const PathSegment& s : path_) {
         const auto& v = s.v;
         if (s.op == 'm' || s.op == 'l' || s.op == 'c' || s.op == 'h') {
@@ -632,7 +637,6 @@ bool TEMWParser::EmitPath()
         case 'G': page_->ArcByAngles(v[0], v[1], v[2], v[3], v[4], v[5], s.arc); break;
         }
     }
-    if (mapped) page_->ResetPathTransform();
     EndPath();
     return drawn;
 }
