@@ -1,5 +1,5 @@
 // Metafile commands: a sample metafile of mixed records drawn through libEMF, and the replay of
-// a metafile onto a page, timed next to emf2svg converting the same file.
+// a metafile onto a page written as a PDF (bench/pdf_peers.sh times it next to emf2svg).
 #include "command_table.h"
 
 #include "pdf/PdfCanvas.h"
@@ -11,8 +11,6 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <libEMF/emf.h>
 #undef min
@@ -113,32 +111,16 @@ int emfSample(const Args& args)
     return 0;
 }
 
-// Runs a program with arguments, its output thrown away; its exit status.
-int runQuietly(const std::vector<std::string>& argv)
-{
-    const pid_t pid = fork();
-    if (pid == 0) {
-        std::freopen("/dev/null", "w", stdout);
-        std::freopen("/dev/null", "w", stderr);
-        std::vector<char*> a;
-        for (const auto& s : argv) a.push_back(const_cast<char*>(s.c_str()));
-        a.push_back(nullptr);
-        execvp(a[0], a.data());
-        _exit(127);
-    }
-    int status = 0;
-    if (pid < 0 || waitpid(pid, &status, 0) < 0) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 int emfReplay(const Args& args)
 {
     if (args.size() != 2) {
         std::cerr << "usage: emf-replay FILE OUT.pdf\n";
         return 2;
     }
-    std::ifstream in(args[0], std::ios::binary);
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::ifstream in(args[0], std::ios::binary | std::ios::ate);
+    std::vector<uint8_t> bytes(in ? size_t(in.tellg()) : 0);
+    in.seekg(0);
+    in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()));
     size_t records = 0;
     for (size_t p = 0; p + 8 <= bytes.size(); ++records) {
         const uint32_t size = uint32_t(bytes[p + 4]) | uint32_t(bytes[p + 5]) << 8 | uint32_t(bytes[p + 6]) << 16 |
@@ -162,14 +144,6 @@ int emfReplay(const Args& args)
     std::cout << "emf-replay: " << records << " records (header and end included) onto a page in " << ours
               << " ms (replay " << replayed << " ms, writing the deflated page " << ours - replayed << " ms)\n";
 
-    std::cout.flush();
-    const std::string svg = args[1] + ".emf2svg.svg";
-    const auto peerStart = std::chrono::steady_clock::now();
-    const int status = runQuietly({"emf2svg-conv", "-i", args[0], "-o", svg});
-    const double peer = msSince(peerStart);
-    std::remove(svg.c_str());
-    if (status != 0) std::cout << "emf2svg-conv: failed (status " << status << ")\n";
-    else std::cout << "emf2svg-conv: same file to SVG in " << peer << " ms\n";
     return 0;
 }
 

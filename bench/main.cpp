@@ -21,9 +21,9 @@ std::vector<bench::Command> commandTable()
     bench::addZipCommands(table);
     bench::addPdfCommands(table);
     bench::addEmfCommands(table);
+    bench::addOfferCommands(table);
 #ifndef VESSOLY_BENCH_LIGHT
     bench::addSoapCommands(table);
-    bench::addOfferCommands(table);
     bench::addSealCommands(table);
     bench::addUpdateCommands(table);
     bench::addTreeCommands(table);

@@ -4,9 +4,11 @@
 
 namespace offerpdf {
 
-// A decimal text with comma thousands separators and a point: "1234" → "1,234",
-// "1234.50" → "1,234.50", "1234.5678" → "1,234.5678"; a text with another number of
-// decimals, or one that is not a plain decimal number, comes back unchanged.
+// A number (blanks around it, a sign, a point, an exponent allowed) with comma thousands
+// separators and a point: without a point it is rounded to a whole number ("001234" → "1,234",
+// "1E3" → "1,000"); with two decimals they stay (".50" → "0.50"); with four the last two are
+// kept as written ("1234.5678" → "1,234.5678"). Any other text, or another number of
+// decimals, comes back unchanged.
 std::string FormatMoneyText(const std::string& text);
 
 }  // namespace offerpdf

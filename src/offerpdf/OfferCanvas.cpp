@@ -51,6 +51,12 @@ void OfferCanvas::textIn(int left, int top, int right, int bottom, const std::u1
 {
     if (t.empty()) return;
     const int h = align == Align::Left ? 0 : align == Align::Centre ? 1 : 2;
+    // Texts keep off the cell's lines on both sides.
+    constexpr int kInner = 2;
+    if (right - left > 2 * kInner) {
+        left += kInner;
+        right -= kInner;
+    }
     page().ShowWideTextInRect(pdf::TIntRect{left, top, right, bottom}, t, h, 1);
 }
 

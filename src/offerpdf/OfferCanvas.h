@@ -30,7 +30,7 @@ public:
     // "宋体" at the size, pen width 1 in black.
     void font(double size);
     void text(double x, double y, const std::u16string& t);
-    // The text in the rectangle, in its vertical middle.
+    // The text in the rectangle, in its vertical middle, 2 units inside its left and right.
     void textIn(int left, int top, int right, int bottom, const std::u16string& t, Align align = Align::Centre);
     double widthOf(const std::u16string& t) { return page().WideTextWidthOf(t); }
 

@@ -5,7 +5,8 @@
 namespace offerpdf {
 
 namespace {
-constexpr int kLowest = 815;  // the top of the page number
+// The bottom margin: nothing goes lower than the foot of the page number (16 points at 815).
+constexpr int kLowest = 815 + 16;
 constexpr int kRight = 550;
 
 void labelledRow(OfferCanvas& canvas, int labelRight, int top, const std::u16string& line1,

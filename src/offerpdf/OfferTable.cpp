@@ -102,17 +102,34 @@ void OfferTable::drawHeader()
     rowTop_ = y_ = bottom;
 }
 
-int OfferTable::rowHeight(const std::vector<std::u16string>& raw) const
+int OfferTable::rowHeight(const std::vector<std::u16string>& raw, const std::vector<CellText>& texts) const
 {
+    int height = 0;
     if (policy_.heightByLongestText) {
         size_t longest = 0;
         for (const auto& t : raw) longest = std::max(longest, t.size());
         const int c = columns_.empty() ? 1 : columns_.front().chars;
-        return longest < 43 ? 42 : int(longest) / c * 7 + 7;
+        height = longest < 43 ? 42 : int(longest) / c * 7 + 7;
+    } else {
+        int lines = 0;
+        for (size_t j = 0; j < raw.size(); ++j) lines = std::max(lines, int(raw[j].size()) / columns_[j].chars + 1);
+        height = lines < 5 ? 35 : 7 * lines;
     }
-    int lines = 0;
-    for (size_t j = 0; j < raw.size(); ++j) lines = std::max(lines, int(raw[j].size()) / columns_[j].chars + 1);
-    return lines < 5 ? 35 : 7 * lines;
+    // The row covers the lines its cells draw (the cell is 3 units taller than the height):
+    // a grid of 7-unit lines from 1 unit below the top, or a second line centred 10 units
+    // below the first.
+    for (size_t j = 0; j < texts.size(); ++j) {
+        const CellText& t = texts[j];
+        int cell = 0;
+        if (t.grid) {
+            const size_t n = size_t(std::max(1, columns_[j].gridWidth / 7));
+            cell = 7 * int((t.text.size() + n - 1) / n) + 1;
+        } else if (t.text.size() > t.piece) {
+            cell = 27;
+        }
+        height = std::max(height, cell - 3);
+    }
+    return height;
 }
 
 OfferTable::CellText OfferTable::cellText(const Column& col, const std::u16string& raw) const
@@ -162,7 +179,7 @@ void OfferTable::drawRow(const platform::Json& row)
         texts.push_back(cellText(col, raw.back()));
     }
     const int top = rowTop_;
-    y_ = top + rowHeight(raw) + 3;
+    y_ = top + rowHeight(raw, texts) + 3;
 
     if (y_ < kPageEnd) {
         for (size_t j = 0; j < columns_.size(); ++j) {

@@ -60,7 +60,7 @@ private:
     void startGroup(const std::vector<ColumnHead>& heads, bool first);
     void drawHeader();
     void drawRow(const platform::Json& row);
-    int rowHeight(const std::vector<std::u16string>& raw) const;
+    int rowHeight(const std::vector<std::u16string>& raw, const std::vector<CellText>& texts) const;
     CellText cellText(const Column& col, const std::u16string& raw) const;
     void drawTwoPieces(const Column& col, const CellText& t, int top, int bottom, int secondBottom);
     void nextPage();

@@ -1,6 +1,7 @@
 #include "pdf/EmfBitmapOps.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace pdf::emf {
 
@@ -27,21 +28,21 @@ void setMasked(TPDFBitmap& m, int x, int y)
     p[0] = p[1] = p[2] = 0xFF;
 }
 
-// The part of the bitmap inside the source rectangle (clamped to it); the full bitmap when the
-// rectangle covers it.
-TPDFBitmap crop(const TPDFBitmap& b, int x, int y, int w, int h)
+// The part of the bitmap inside the source rectangle; the full bitmap when the rectangle
+// covers it, an empty one when they do not meet.
+TPDFBitmap crop(const TPDFBitmap& b, int64_t x64, int64_t y64, int64_t w64, int64_t h64)
 {
-    x = std::clamp(x, 0, b.Width);
-    y = std::clamp(y, 0, b.Height);
-    w = std::clamp(w, 0, b.Width - x);
-    h = std::clamp(h, 0, b.Height - y);
+    const int x = int(std::clamp<int64_t>(x64, 0, b.Width)), y = int(std::clamp<int64_t>(y64, 0, b.Height));
+    const int w = int(std::clamp<int64_t>(x64 + std::max<int64_t>(w64, 0), 0, b.Width)) - x;
+    const int h = int(std::clamp<int64_t>(y64 + std::max<int64_t>(h64, 0), 0, b.Height)) - y;
     if (x == 0 && y == 0 && w == b.Width && h == b.Height) return b;
     TPDFBitmap out;
-    out.Width = w;
-    out.Height = h;
     out.BitsPerPixel = b.BitsPerPixel;
     out.Palette = b.Palette;
-    if (w == 0 || h == 0) return out;  // nothing inside: no rows to read
+    // A rectangle that lies outside the bitmap, either way, leaves nothing.
+    if (w == 0 || h == 0) return out;
+    out.Width = w;
+    out.Height = h;
     out.Pixels.assign(out.RowBytes() * size_t(h), 0);
     for (int r = 0; r < h; ++r) {
         const uint8_t* src = &b.Pixels[size_t(y + r) * b.RowBytes()];
@@ -128,7 +129,8 @@ std::optional<TPDFBitmap> AlphaBlendMask(TPDFBitmap& bitmap, const std::vector<u
 std::optional<BlitImage> PrepareBlitImage(const Blit& blit, bool bottomUpSource)
 {
     const TPDFBitmap& full = blit.source.bitmap;
-    int sx = blit.srcX, sy = blit.srcY, sw = blit.srcWidth, sh = blit.srcHeight;
+    // Wide enough for any values a record holds.
+    int64_t sx = blit.srcX, sy = blit.srcY, sw = blit.srcWidth, sh = blit.srcHeight;
     if (sw < 0) {
         sx += sw;
         sw = -sw;
@@ -161,8 +163,8 @@ std::optional<BlitImage> PrepareBlitImage(const Blit& blit, bool bottomUpSource)
         if (out.bitmap.BitsPerPixel == 1) return out;
         std::vector<uint8_t> alpha;
         if (!blit.source.alpha.empty())
-            alpha = cropAlpha(blit.source.alpha, full.Width, std::clamp(sx, 0, full.Width), std::clamp(sy, 0, full.Height),
-                              out.bitmap.Width, out.bitmap.Height);
+            alpha = cropAlpha(blit.source.alpha, full.Width, int(std::clamp<int64_t>(sx, 0, full.Width)),
+                              int(std::clamp<int64_t>(sy, 0, full.Height)), out.bitmap.Width, out.bitmap.Height);
         out.mask = AlphaBlendMask(out.bitmap, alpha, blit.rop);
     } else if (blit.type == EMR_TRANSPARENTBLT && out.bitmap.BitsPerPixel == 24) {
         const uint32_t key = RgbOfColorRef(blit.rop);

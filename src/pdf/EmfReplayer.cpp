@@ -18,7 +18,6 @@ constexpr int MM_TEXT = 1, MM_ISOTROPIC = 7, MM_ANISOTROPIC = 8;
 constexpr uint32_t PS_STYLE_MASK = 0xF, PS_SOLID = 0, PS_DASH = 1, PS_DOT = 2, PS_DASHDOT = 3, PS_DASHDOTDOT = 4,
                    PS_NULL = 5;
 constexpr uint32_t BS_NULL = 1;
-constexpr double kBezier = 0.5522847498307936;
 
 // Units per logical unit of the fixed map modes, in inches (y runs upwards in all of them).
 double fixedModeInches(int mode)
@@ -293,10 +292,13 @@ void TEMWParser::PlayArgs(const Args& a)
     }
     case EMR_INTERSECTCLIPRECT: {
         std::vector<PathSegment> kept;
+        std::vector<pdf::TPathTransform> keptTransforms;
         kept.swap(path_);
-        RectanglePath(v[0], v[1], v[2], v[3]);
+        keptTransforms.swap(transforms_);
+        AddShape('R', {double(v[0]), double(v[1]), double(v[2]), double(v[3])});
         ApplyClip();
         path_.swap(kept);
+        transforms_.swap(keptTransforms);
         break;
     }
     case EMR_SCALEVIEWPORTEXTEX:
@@ -321,47 +323,51 @@ void TEMWParser::PlayArgs(const Args& a)
         break;
     case EMR_ELLIPSE:
         if (!inPath_) EndPath();
-        EllipsePath(v[0], v[1], v[2], v[3]);
+        AddShape('E', {double(v[0]), double(v[1]), double(v[2]), double(v[3])});
         if (!inPath_) PaintClosed();
         break;
     case EMR_RECTANGLE:
         if (!inPath_) EndPath();
         if (v[0] == v[2] || v[1] == v[3]) break;
-        RectanglePath(v[0], v[1], v[2], v[3]);
+        AddShape('R', {double(v[0]), double(v[1]), double(v[2]), double(v[3])});
         if (!inPath_) PaintClosed();
         break;
-    case EMR_ROUNDRECT:
+    case EMR_ROUNDRECT: {
         if (!inPath_) EndPath();
         if (v[0] == v[2] || v[1] == v[3]) break;
-        RoundRectPath(v[0], v[1], v[2], v[3], v[4], v[5]);
+        // The corners are at most as large as the box.
+        const double w = std::min(std::fabs(double(v[4])), std::fabs(double(v[2]) - v[0]));
+        const double h = std::min(std::fabs(double(v[5])), std::fabs(double(v[3]) - v[1]));
+        AddShape('Q', {double(v[0]), double(v[1]), double(v[2]), double(v[3]), w, h});
         if (!inPath_) PaintClosed();
         break;
+    }
     case EMR_ARC:
     case EMR_CHORD:
     case EMR_PIE:
     case EMR_ARCTO: {
-        const double l = v[0], t = v[1], r = v[2], b = v[3];
-        const DPoint from{double(v[4]), double(v[5])}, to{double(v[6]), double(v[7])};
-        if (!inPath_ && a.type != EMR_ARCTO) EndPath();
+        const std::initializer_list<double> values = {double(v[0]), double(v[1]), double(v[2]), double(v[3]),
+                                                      double(v[4]), double(v[5]), double(v[6]), double(v[7])};
         if (a.type == EMR_ARCTO) {
             if (!inPath_) {
                 EndPath();
                 MoveTo(dc_.current);
             }
-            dc_.current = ArcPath(l, t, r, b, from, to, false, true);
+            AddShape('A', values, ArcDirection(true));
+            dc_.current = ArcPoint(v[0], v[1], v[2], v[3], v[6], v[7]);
             if (!inPath_) PaintOpen();
-        } else if (a.type == EMR_ARC) {
-            ArcPath(l, t, r, b, from, to, true, false);
+            break;
+        }
+        if (!inPath_) EndPath();
+        if (a.type == EMR_ARC) {
+            AddShape('A', values, ArcDirection(false));
             if (!inPath_) PaintOpen();
         } else if (a.type == EMR_CHORD) {
-            ArcPath(l, t, r, b, from, to, true, false);
+            AddShape('A', values, ArcDirection(false));
             ClosePath();
             if (!inPath_) PaintClosed();
         } else {
-            const DPoint c{(l + r) / 2, (t + b) / 2};
-            MoveTo(c);
-            ArcPath(l, t, r, b, from, to, false, true);
-            ClosePath();
+            AddShape('P', values, ArcDirection(false));
             if (!inPath_) PaintClosed();
         }
         break;
@@ -524,116 +530,115 @@ void TEMWParser::PlayTransform(const Transform& t)
 
 // ---- Paths -----------------------------------------------------------------------------------
 
-void TEMWParser::MoveTo(const DPoint& p) { path_.push_back({'m', {Map(p)}}); }
+void TEMWParser::MoveTo(const DPoint& p)
+{
+    const DPoint q = Map(p);
+    path_.push_back({'m', {q.x, q.y}, {}, 0});
+}
 
-void TEMWParser::LineTo(const DPoint& p) { path_.push_back({'l', {Map(p)}}); }
+void TEMWParser::LineTo(const DPoint& p)
+{
+    const DPoint q = Map(p);
+    path_.push_back({'l', {q.x, q.y}, {}, 0});
+}
 
 void TEMWParser::CurveTo(const DPoint& a, const DPoint& b, const DPoint& c)
 {
-    path_.push_back({'c', {Map(a), Map(b), Map(c)}});
+    const DPoint p = Map(a), q = Map(b), r = Map(c);
+    path_.push_back({'c', {p.x, p.y, q.x, q.y, r.x, r.y}, {}, 0});
 }
 
 void TEMWParser::ClosePath()
 {
-    if (!path_.empty()) path_.push_back({'h', {}});
+    if (!path_.empty()) path_.push_back({'h', {}, {}, 0});
 }
 
-void TEMWParser::EndPath() { path_.clear(); }
+void TEMWParser::EndPath()
+{
+    path_.clear();
+    transforms_.clear();
+}
+
+// The map from logical units to the page's user units now: Map is affine.
+pdf::TPathTransform TEMWParser::LogicalToPage() const
+{
+    const DPoint o = Map(0, 0), x = Map(1, 0), y = Map(0, 1);
+    return {x.x - o.x, x.y - o.y, y.x - o.x, y.y - o.y, o.x, o.y};
+}
+
+void TEMWParser::AddShape(char op, std::initializer_list<double> values, pdf::TArcOptions arc)
+{
+    PathSegment seg{op, {}, arc, 0};
+    std::copy(values.begin(), values.end(), seg.v.begin());
+    const pdf::TPathTransform m = LogicalToPage();
+    const bool same = !transforms_.empty() && transforms_.back().a == m.a && transforms_.back().b == m.b &&
+                      transforms_.back().c == m.c && transforms_.back().d == m.d && transforms_.back().e == m.e &&
+                      transforms_.back().f == m.f;
+    if (!same) transforms_.push_back(m);
+    seg.transform = transforms_.size() - 1;
+    path_.push_back(seg);
+}
+
+// Logical y runs downwards, where the page's arcs run clockwise; the device context's own
+// direction is counter-clockwise unless set otherwise.
+pdf::TArcOptions TEMWParser::ArcDirection(bool lineToStart) const
+{
+    pdf::TArcOptions o;
+    o.counterClockwise = !dc_.arcClockwise;
+    o.lineToStart = lineToStart;
+    return o;
+}
+
+TEMWParser::DPoint TEMWParser::ArcPoint(double l, double t, double r, double b, double x, double y)
+{
+    const double cx = (l + r) / 2, cy = (t + b) / 2;
+    const double rx = std::max(0.0, (std::fabs(r - l) - 1) / 2), ry = std::max(0.0, (std::fabs(b - t) - 1) / 2);
+    const double a = std::atan2(ry > 0 ? (y - cy) / ry : 0, rx > 0 ? (x - cx) / rx : 0);
+    return {cx + rx * std::cos(a), cy + ry * std::sin(a)};
+}
 
 bool TEMWParser::EmitPath()
 {
     bool drawn = false;
+    bool mapped = false;
+    // The page's map never outlives the path, whatever happens while it is sent.
+    struct Unmap {
+        TPDFPage* page;
+        ~Unmap() { page->ResetPathTransform(); }
+    } unmap{page_};
     for (const PathSegment& s : path_) {
+        const auto& v = s.v;
+        if (s.op == 'm' || s.op == 'l' || s.op == 'c' || s.op == 'h') {
+            if (mapped) {
+                page_->ResetPathTransform();
+                mapped = false;
+            }
+        } else {
+            page_->SetPathTransform(transforms_[s.transform]);
+            mapped = true;
+            drawn = true;
+        }
         switch (s.op) {
-        case 'm': page_->MoveToPoint(s.p[0].x, s.p[0].y); break;
+        case 'm': page_->MoveToPoint(v[0], v[1]); break;
         case 'l':
-            page_->LineToPoint(s.p[0].x, s.p[0].y);
+            page_->LineToPoint(v[0], v[1]);
             drawn = true;
             break;
         case 'c':
-            page_->CurveToPoint(s.p[0].x, s.p[0].y, s.p[1].x, s.p[1].y, s.p[2].x, s.p[2].y);
+            page_->CurveToPoint(v[0], v[1], v[2], v[3], v[4], v[5]);
             drawn = true;
             break;
         case 'h': page_->ClosePath(); break;
+        case 'R': page_->DrawRectangle(v[0], v[1], v[2], v[3]); break;
+        case 'E': page_->DrawEllipse(v[0], v[1], v[2], v[3]); break;
+        case 'Q': page_->DrawRoundRect(v[0], v[1], v[2], v[3], v[4], v[5]); break;
+        case 'A': page_->ArcByPoints(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], s.arc); break;
+        case 'P': page_->DrawPie(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], s.arc); break;
+        case 'G': page_->ArcByAngles(v[0], v[1], v[2], v[3], v[4], v[5], s.arc); break;
         }
     }
-    path_.clear();
+    EndPath();
     return drawn;
-}
-
-void TEMWParser::RectanglePath(double l, double t, double r, double b)
-{
-    MoveTo({l, t});
-    LineTo({r, t});
-    LineTo({r, b});
-    LineTo({l, b});
-    ClosePath();
-}
-
-void TEMWParser::EllipsePath(double l, double t, double r, double b)
-{
-    const double cx = (l + r) / 2, cy = (t + b) / 2, rx = std::fabs(r - l) / 2, ry = std::fabs(b - t) / 2;
-    ArcSegments(cx, cy, rx, ry, 0, 2 * std::numbers::pi, true, false);
-    ClosePath();
-}
-
-void TEMWParser::RoundRectPath(double l, double t, double r, double b, double w, double h)
-{
-    if (l > r) std::swap(l, r);
-    if (t > b) std::swap(t, b);
-    const double rx = std::min(std::fabs(w) / 2, (r - l) / 2), ry = std::min(std::fabs(h) / 2, (b - t) / 2);
-    const double kx = rx * kBezier, ky = ry * kBezier;
-    MoveTo({l + rx, t});
-    LineTo({r - rx, t});
-    CurveTo({r - rx + kx, t}, {r, t + ry - ky}, {r, t + ry});
-    LineTo({r, b - ry});
-    CurveTo({r, b - ry + ky}, {r - rx + kx, b}, {r - rx, b});
-    LineTo({l + rx, b});
-    CurveTo({l + rx - kx, b}, {l, b - ry + ky}, {l, b - ry});
-    LineTo({l, t + ry});
-    CurveTo({l, t + ry - ky}, {l + rx - kx, t}, {l + rx, t});
-    ClosePath();
-}
-
-// Angles are measured counter-clockwise on the screen (y down), so a point at angle a is
-// (cx + rx cos a, cy - ry sin a).
-void TEMWParser::ArcSegments(double cx, double cy, double rx, double ry, double start, double sweep, bool move,
-                             bool lineToStart)
-{
-    auto at = [&](double a) { return DPoint{cx + rx * std::cos(a), cy - ry * std::sin(a)}; };
-    if (move) MoveTo(at(start));
-    else if (lineToStart) LineTo(at(start));
-    const int pieces = std::max(1, int(std::ceil(std::fabs(sweep) / (std::numbers::pi / 2) - 1e-9)));
-    const double step = sweep / pieces;
-    const double k = 4.0 / 3.0 * std::tan(step / 4);
-    double a = start;
-    for (int i = 0; i < pieces; ++i) {
-        const double b = a + step;
-        const DPoint p0 = at(a), p3 = at(b);
-        const DPoint p1{p0.x - k * rx * std::sin(a), p0.y - k * ry * std::cos(a)};
-        const DPoint p2{p3.x + k * rx * std::sin(b), p3.y + k * ry * std::cos(b)};
-        CurveTo(p1, p2, p3);
-        a = b;
-    }
-}
-
-DPoint TEMWParser::ArcPath(double l, double t, double r, double b, const DPoint& from, const DPoint& to, bool move,
-                           bool lineToStart)
-{
-    const double cx = (l + r) / 2, cy = (t + b) / 2, rx = std::fabs(r - l) / 2, ry = std::fabs(b - t) / 2;
-    auto angleOf = [&](const DPoint& p) {
-        return std::atan2(ry > 0 ? -(p.y - cy) / ry : 0, rx > 0 ? (p.x - cx) / rx : 0);
-    };
-    const double start = angleOf(from), stop = angleOf(to);
-    double sweep = stop - start;
-    constexpr double twoPi = 2 * std::numbers::pi;
-    if (!dc_.arcClockwise) {
-        while (sweep <= 1e-12) sweep += twoPi;
-    } else {
-        while (sweep >= -1e-12) sweep -= twoPi;
-    }
-    ArcSegments(cx, cy, rx, ry, start, sweep, move, lineToStart);
-    return {cx + rx * std::cos(stop), cy - ry * std::sin(stop)};
 }
 
 void TEMWParser::PlayPoly(const Poly& p)
@@ -741,15 +746,19 @@ void TEMWParser::PlayAngleArc(const AngleArc& a)
     if (!std::isfinite(a.start) || !std::isfinite(a.sweep)) return;
     const double r = a.radius;
     const double cx = a.center.x, cy = a.center.y;
-    const double start = a.start * std::numbers::pi / 180;
-    double sweep = a.sweep * std::numbers::pi / 180;
+    const double start = a.start;
+    const double sweep = std::clamp(double(a.sweep), -360.0, 360.0);
     if (!inPath_) {
         EndPath();
         MoveTo(dc_.current);
     }
-    if (std::fabs(a.sweep) >= 360) sweep = std::copysign(2 * std::numbers::pi, sweep);
-    ArcSegments(cx, cy, r, r, start, sweep, false, true);
-    const double end = start + sweep;
+    // The box whose arc ellipse (one unit smaller) has the radius; angles counter-clockwise.
+    pdf::TArcOptions o;
+    o.lineToStart = true;
+    o.counterClockwise = sweep >= 0;
+    const double from = sweep >= 0 ? start : start + sweep, to = sweep >= 0 ? start + sweep : start;
+    AddShape('G', {cx - r - 0.5, cy - r - 0.5, cx + r + 0.5, cy + r + 0.5, from, to}, o);
+    const double end = (start + sweep) * std::numbers::pi / 180;
     dc_.current = {cx + r * std::cos(end), cy - r * std::sin(end)};
     if (!inPath_) PaintOpen();
 }
@@ -805,7 +814,7 @@ void TEMWParser::UseFill(uint32_t color)
 bool TEMWParser::HasPath() const
 {
     for (const PathSegment& seg : path_)
-        if (seg.op == 'l' || seg.op == 'c') return true;
+        if (seg.op != 'm' && seg.op != 'h') return true;
     return false;
 }
 

@@ -5,7 +5,11 @@
 #include "pdf/EmfParser.h"
 #include "pdf/EmfTextPlacement.h"
 
+#include "pdf/PdfPage.h"
+
+#include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <tuple>
 #include <optional>
@@ -105,21 +109,20 @@ private:
     double WorldScale() const;
     double WorldAngle() const;  // degrees, counter-clockwise on the page
 
-    // Path construction in logical coordinates.
+    // Path construction in logical coordinates. Lines and curves are kept as page points; the
+    // shapes are drawn by the page's own routines, through the logical-to-page map of the
+    // moment they were given.
     void MoveTo(const DPoint& p);
     void LineTo(const DPoint& p);
     void CurveTo(const DPoint& a, const DPoint& b, const DPoint& c);
     void ClosePath();
     void EndPath();
-    void RectanglePath(double l, double t, double r, double b);
-    void EllipsePath(double l, double t, double r, double b);
-    void RoundRectPath(double l, double t, double r, double b, double w, double h);
-    // The arc of the box's ellipse from the direction of one point to the other's, in the arc
-    // direction; returns the end point. `move` starts a new figure at the arc's start.
-    DPoint ArcPath(double l, double t, double r, double b, const DPoint& from, const DPoint& to, bool move,
-                   bool lineToStart);
-    void ArcSegments(double cx, double cy, double rx, double ry, double start, double sweep, bool move,
-                     bool lineToStart);
+    void AddShape(char op, std::initializer_list<double> values, pdf::TArcOptions arc = {});
+    pdf::TPathTransform LogicalToPage() const;
+    // The arc options for the arc direction; the point in the direction of (x, y) on the
+    // ellipse the page draws an arc of the box on.
+    pdf::TArcOptions ArcDirection(bool lineToStart) const;
+    static DPoint ArcPoint(double l, double t, double r, double b, double x, double y);
 
     // Painting.
     void PaintOpen();
@@ -149,10 +152,13 @@ private:
     std::vector<DcState> saved_;
     std::vector<pdf::emf::GdiObject> handles_;
     struct PathSegment {
-        char op;  // m, l, c, h
-        DPoint p[3];
+        char op;  // m, l, c, h with page points; R, E, Q, A (arc), P (pie), G (angle arc) in logical units
+        std::array<double, 8> v;
+        pdf::TArcOptions arc;
+        size_t transform;  // of a shape: its map in transforms_
     };
-    std::vector<PathSegment> path_;  // page coordinates, sent when painted or clipped
+    std::vector<PathSegment> path_;  // sent when painted or clipped
+    std::vector<pdf::TPathTransform> transforms_;
     bool inPath_ = false, inText_ = false, clipActive_ = false;
     std::optional<uint32_t> sentStroke_, sentFill_;
     std::optional<double> sentWidth_;

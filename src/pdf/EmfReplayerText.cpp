@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <map>
 #include <mutex>
 #include <numbers>
@@ -28,8 +29,18 @@ std::string upper(std::string s)
     return s;
 }
 
+bool latinName(const std::string& face)
+{
+    if (face.empty()) return false;
+    for (char c : face)
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
+}
+
 // The face and charset the page writes a logical font with (a face that is not installed is
-// replaced). Cached: the lookups ask fontconfig.
+// replaced; one with a Latin name by a plain sans face, whose missing characters the page takes
+// from its fallback face). Cached, the lookups asking fontconfig; metafiles from elsewhere may
+// name any number of faces, so the cache is emptied when it is full.
 std::pair<std::string, int> resolveFace(const std::string& face, int charset)
 {
     static std::map<std::pair<std::string, int>, std::pair<std::string, int>> cache;
@@ -47,11 +58,19 @@ std::pair<std::string, int> resolveFace(const std::string& face, int charset)
             result.first = "Courier New";
         } else if (name == "TIMES") {
             result.first = "Times New Roman";
+        } else if (latinName(face) && result.second != pdf::SYMBOL_CHARSET &&
+                   !pdf::TrueTypeFaceExists(face, pdf::DEFAULT_CHARSET)) {
+            result.first = "Arial";
+            if (!pdf::TrueTypeFaceExists(result.first, pdf::DEFAULT_CHARSET)) result.first = "DejaVu Sans";
+            if (!pdf::TrueTypeFaceExists(result.first, pdf::DEFAULT_CHARSET)) result.first = pdf::FirstTrueTypeFace(result.second);
+            if (result.first.empty()) result = {"Arial", pdf::ANSI_CHARSET};
         } else {
             result.first = pdf::FirstTrueTypeFace(result.second);
             if (result.first.empty()) result = {"Arial", pdf::ANSI_CHARSET};
         }
     }
+    constexpr size_t kMostFaces = 256;
+    if (cache.size() >= kMostFaces) cache.clear();
     cache[key] = result;
     return result;
 }
@@ -114,12 +133,15 @@ void TEMWParser::PlayText(const Text& t)
         CloseTextObject();
         page_->SaveState();
         std::vector<PathSegment> kept;
+        std::vector<pdf::TPathTransform> keptTransforms;
         kept.swap(path_);
-        RectanglePath(t.rect.left, t.rect.top, t.rect.right, t.rect.bottom);
+        keptTransforms.swap(transforms_);
+        AddShape('R', {double(t.rect.left), double(t.rect.top), double(t.rect.right), double(t.rect.bottom)});
         EmitPath();
         page_->ClipPath();
         page_->EndPathNoPaint();
         path_.swap(kept);
+        transforms_.swap(keptTransforms);
         ForgetSentState();
     }
 
@@ -174,6 +196,11 @@ void TEMWParser::PlayText(const Text& t)
     if (glyphs) {
         std::vector<uint16_t> ids(text.begin(), text.end());
         page_->ShowGlyphs(at.x, at.y, angle, ids, userAdvances);
+    } else if (!t.wide) {
+        // Single-byte text goes as the page's text in the font's charset.
+        const std::string bytes = pdf::Utf16ToUtf8(text);
+        if (placeEach) page_->ShowTextAdvances(at.x, at.y, angle, bytes, userAdvances);
+        else page_->ShowText(at.x, at.y, angle, bytes);
     } else if (placeEach) {
         page_->ShowWideTextAdvances(at.x, at.y, angle, text, userAdvances);
     } else {
@@ -192,7 +219,10 @@ void TEMWParser::PlayBlit(const Blit& b)
     const uint32_t rop = b.rop;
     if (b.type == EMR_BITBLT && !IsNamedRasterOperation(rop)) return;
     CloseTextObject();
-    RectL dest{b.destX, b.destY, b.destX + b.destWidth, b.destY + b.destHeight};
+    auto sum = [](int32_t a, int32_t b) {
+        return int32_t(std::clamp<int64_t>(int64_t(a) + b, INT32_MIN, INT32_MAX));
+    };
+    RectL dest{b.destX, b.destY, sum(b.destX, b.destWidth), sum(b.destY, b.destHeight)};
     if (!b.hasSource || b.source.bitmap.Width == 0 || b.source.bitmap.Height == 0) {
         if (b.type != EMR_BITBLT && b.type != EMR_STRETCHBLT) return;
         if (rop == kBlackness) FillDeviceRect(dest, 0);

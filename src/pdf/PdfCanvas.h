@@ -13,10 +13,17 @@ namespace pdf {
 // libEMF's HDC: a handle number.
 using TCanvasDC = unsigned int;
 
+// The reference device of a document (TPDFDocument::SetReferenceDC): the page canvases are
+// drawn in its pixels. The screen's is 96 pixels an inch each way.
+struct TDeviceContext {
+    double PixelsPerInchX = 96, PixelsPerInchY = 96;
+};
+
 class TPageCanvas {
 public:
-    // A metafile of widthPoints × heightPoints (the page's size in points).
-    TPageCanvas(int widthPoints, int heightPoints);
+    // A metafile of widthPoints × heightPoints (the page's size in points) whose device units
+    // are the pixels of the reference device.
+    TPageCanvas(int widthPoints, int heightPoints, const TDeviceContext& reference = TDeviceContext{});
     ~TPageCanvas();
     TPageCanvas(const TPageCanvas&) = delete;
     TPageCanvas& operator=(const TPageCanvas&) = delete;
@@ -28,9 +35,12 @@ public:
     double DpiY() const { return dpiY_; }
     // Ends drawing and gives the metafile's bytes; empty when the metafile could not be written.
     std::vector<uint8_t> Close();
+    // The page's size changed: the metafile's frame follows it, what was drawn stays.
+    void Resize(int widthPoints, int heightPoints);
 
 private:
     FILE* file_ = nullptr;
+    int widthPoints_ = 0, heightPoints_ = 0;
     TCanvasDC dc_ = 0;
     double dpiX_ = 96, dpiY_ = 96;
 };
@@ -41,7 +51,7 @@ class TPDFPage;
 
 namespace pdf {
 // Replays a metafile's bytes onto the page as a closed canvas is (behind the page's operators,
-// or in front with CanvasInFront); dpi: pixels per inch of its device units. False when the
-// bytes are not a metafile.
-bool ReplayMetafileOnPage(TPDFPage& page, std::vector<uint8_t> bytes, double dpiX = 96, double dpiY = 96);
+// or in front with CanvasInFront); dpi: pixels per inch of its device units (0: those of the
+// document's reference device). False when the bytes are not a metafile.
+bool ReplayMetafileOnPage(TPDFPage& page, std::vector<uint8_t> bytes, double dpiX = 0, double dpiY = 0);
 }  // namespace pdf

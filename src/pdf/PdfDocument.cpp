@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <future>
 
 using namespace pdf;
 
@@ -136,6 +137,9 @@ void TPDFDocument::SetUserPassword(const std::string& password)
 
 void TPDFDocument::SetVersion(TPDFVersion version)
 {
+    // Version 1.3 means a 40-bit key, which a document being written with a 128-bit key cannot
+    // take any more.
+    if (generating_ && version == v13 && keyLength_ != kl40) throw TPDFException(pdfmsg::SCannotChangeThisValue);
     version_ = version;
     if (version == v13) keyLength_ = kl40;
 }
@@ -157,6 +161,14 @@ void TPDFDocument::SetOutputStream(std::ostream* out)
 {
     if (generating_) throw TPDFException(pdfmsg::SGenerationPDFFileInProgress);
     callerStream_ = out;
+}
+
+void TPDFDocument::SetReferenceDC(const pdf::TDeviceContext* dc)
+{
+    if (generating_) throw TPDFException(pdfmsg::SGenerationPDFFileInProgress);
+    referenceDC_ = dc ? *dc : pdf::TDeviceContext{};
+    if (referenceDC_.PixelsPerInchX <= 0) referenceDC_.PixelsPerInchX = 96;
+    if (referenceDC_.PixelsPerInchY <= 0) referenceDC_.PixelsPerInchY = 96;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -470,6 +482,14 @@ void TPDFDocument::WritePage(TPDFPage* page)
 void TPDFDocument::WriteDocument()
 {
     if (!generating_) throw TPDFException(pdfmsg::SGenerationPDFFileNotActivated);
+    // Drawing ends here: the font programs are built and deflated beside the writing of the pages.
+    if (currentPage_) currentPage_->ClosePageCanvas();
+    for (int i = 0; i < watermarks_.Count(); ++i) watermarks_.Items(i)->ClosePageCanvas();
+    std::vector<std::future<TFontStreams>> fontStreams;
+    for (int i = 0; i < fonts_.Count(); ++i) {
+        TPDFFont* f = fonts_.Items(i);
+        fontStreams.push_back(std::async(std::launch::async, [f] { return TPDFFonts::BuildFontStreams(*f); }));
+    }
     if (onePass_ && currentPage_) WritePage(currentPage_);
     WriteInfo();
     // A chained action joins the list here, so the loop also numbers the actions it adds.
@@ -618,7 +638,10 @@ void TPDFDocument::WriteDocument()
     }
 
     if (protectionEnabled_) WriteEncryption();
-    for (int i = 0; i < fonts_.Count(); ++i) fonts_.WriteFontObjects(*fonts_.Items(i));
+    for (int i = 0; i < fonts_.Count(); ++i) {
+        const TFontStreams streams = fontStreams[size_t(i)].get();
+        fonts_.WriteFontObjects(*fonts_.Items(i), &streams);
+    }
     if (!onePass_)
         for (int i = 0; i < images_.Count(); ++i) images_.WriteImageObject(*images_.Items(i));
     WriteXref();

@@ -2,6 +2,7 @@
 // A PDF file being written: pages, fonts, images, actions, outlines, the form, the document
 // information and the standard security handler; object numbers, offsets, xref and trailer.
 #include "pdf/PdfAnnotations.h"
+#include "pdf/PdfCanvas.h"
 #include "pdf/PdfCrypto.h"
 #include "pdf/PdfException.h"
 #include "pdf/PdfFonts.h"
@@ -111,6 +112,10 @@ public:
     void SetEmulateStandardFont(bool on);
     // A stream of the caller's that receives the file instead of FileName (null: the file).
     void SetOutputStream(std::ostream* out);
+    // The device whose pixels the page canvases are drawn in (null: the screen); refused while
+    // generating.
+    void SetReferenceDC(const pdf::TDeviceContext* dc);
+    const pdf::TDeviceContext& ReferenceDC() const { return referenceDC_; }
 
     // Operations.
     void StartDocument();
@@ -191,6 +196,7 @@ private:
     bool onePass_ = false;
     bool emulateStandardFont_ = false;
     std::ostream* callerStream_ = nullptr;
+    pdf::TDeviceContext referenceDC_;
 
     bool generating_ = false;
     std::vector<uint32_t> offsets_;

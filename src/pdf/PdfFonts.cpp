@@ -31,38 +31,6 @@ std::string upper(std::string_view s)
 
 }  // namespace
 
-// The standard fonts' widths: Helvetica and Times from their metric-compatible installed faces
-// (Liberation Sans and Serif), Courier 600; Symbol and ZapfDingbats a flat 500 and 788.
-const std::array<uint16_t, 256>& StandardWidths(int index)
-{
-    static std::mutex mutex;
-    static std::array<std::array<uint16_t, 256>, 14> tables;
-    static std::array<bool, 14> ready{};
-    std::lock_guard lock(mutex);
-    index = std::clamp(index, 0, 13);
-    if (ready[size_t(index)]) return tables[size_t(index)];
-    auto& t = tables[size_t(index)];
-    const bool bold = index < 12 && (index % 4 == 1 || index % 4 == 3);
-    const bool italic = index < 12 && index % 4 >= 2;
-    std::shared_ptr<const platform::fonts::FontFace> face;
-    if (index < 4) face = platform::fonts::FontFace::select("Liberation Sans", bold, italic);
-    else if (index < 8) face = platform::fonts::FontFace::select("Liberation Serif", bold, italic);
-    for (int c = 0; c < 256; ++c) {
-        uint16_t w;
-        if (index >= 8 && index < 12) w = 600;
-        else if (index == 12) w = 500;
-        else if (index == 13) w = 788;
-        else if (face) w = uint16_t(face->advanceOfChar(WinAnsiToUnicode(uint8_t(c)), 1000));
-        else w = 556;
-        t[size_t(c)] = w;
-    }
-    const uint16_t blank = t[32];
-    t[0] = blank;
-    for (int c = 1; c < 32; ++c) t[size_t(c)] = 0;
-    ready[size_t(index)] = true;
-    return t;
-}
-
 std::string TPDFFont::PdfFontName() const
 {
     std::string name = FaceName;
@@ -171,8 +139,11 @@ TPDFFont* TPDFFonts::FindOrAddFont(const std::string& requested, uint8_t style, 
     if (unicode) {
         f->TTF = std::make_unique<TTTFData>(face, f->Embed, found);
     } else {
-        for (int c = 0; c < 256; ++c)
-            f->Widths[size_t(c)] = uint16_t(std::clamp(ff->advanceOfChar(WinAnsiToUnicode(uint8_t(c)), 1000), 0, 65535));
+        for (int c = 0; c < 256; ++c) {
+            const char32_t code = WinAnsiToUnicode(uint8_t(c));
+            f->Widths[size_t(c)] = uint16_t(std::clamp(ff->advanceOfChar(code, 1000), 0, 65535));
+            f->Lacks[size_t(c)] = c > 32 && c != 160 && ff->glyphOf(code) == 0;
+        }
         if (f->FixedPitch)
             for (int c = 1; c < 256; ++c) f->Widths[size_t(c)] = f->Widths[0];
     }
@@ -205,25 +176,11 @@ TPDFFont* TPDFFonts::FallbackFont(uint32_t code, uint8_t style)
     return found;
 }
 
-void TPDFFonts::WriteFontObjects(TPDFFont& font)
+TFontStreams TPDFFonts::BuildFontStreams(TPDFFont& font)
 {
-    if (!font.Used || font.ObjectNumber < 0) return;
-    TPDFDocument& d = *doc_;
-    if (font.Standard) {
-        d.StartObject(font.ObjectNumber);
-        d.WriteText("/Type /Font");
-        d.WriteText("/Subtype /Type1");
-        d.WriteText(std::string("/BaseFont /") + kStandardFontNames[font.StandardIndex]);
-        if (font.StandardIndex < 12) d.WriteText("/Encoding /WinAnsiEncoding");
-        d.WriteText("/FirstChar 32");
-        d.WriteText("/LastChar 255");
-        d.CloseDictionary();
-        d.EndObject();
-        return;
-    }
-
-    // Font program.
-    std::string program;
+    TFontStreams out;
+    if (font.Standard || !font.Used) return out;
+    std::string& program = out.program;
     if (font.Embed) {
         if (font.Unicode) {
             if (upper(font.FaceName).find(".TMP") != std::string::npos) {
@@ -244,13 +201,41 @@ void TPDFFonts::WriteFontObjects(TPDFFont& font)
             }
         }
     }
+    if (!program.empty()) out.packedProgram = DeflateBytes(program, Z_BEST_COMPRESSION);
+    if (font.Unicode) out.packedMap = DeflateBytes(font.TTF->WriteToUnicode(font.ResourceName), Z_DEFAULT_COMPRESSION);
+    return out;
+}
+
+void TPDFFonts::WriteFontObjects(TPDFFont& font, const TFontStreams* streams)
+{
+    if (!font.Used || font.ObjectNumber < 0) return;
+    TPDFDocument& d = *doc_;
+    if (font.Standard) {
+        d.StartObject(font.ObjectNumber);
+        d.WriteText("/Type /Font");
+        d.WriteText("/Subtype /Type1");
+        d.WriteText(std::string("/BaseFont /") + kStandardFontNames[font.StandardIndex]);
+        if (font.StandardIndex < 12) d.WriteText("/Encoding /WinAnsiEncoding");
+        d.WriteText("/FirstChar 32");
+        d.WriteText("/LastChar 255");
+        d.CloseDictionary();
+        d.EndObject();
+        return;
+    }
+
+    TFontStreams built;
+    if (!streams) {
+        built = BuildFontStreams(font);
+        streams = &built;
+    }
+    const std::string& program = streams->program;
     int fileObject = 0;
     if (!program.empty()) {
         if (font.SubsetTag.empty()) {
             for (int i = 0; i < 6; ++i) font.SubsetTag.push_back(char('A' + platform::randomBelow(26)));
             font.SubsetTag.push_back('+');
         }
-        const std::string packed = DeflateBytes(program, Z_BEST_COMPRESSION);
+        const std::string& packed = streams->packedProgram;
         d.StartObject(fileObject);
         d.WriteText("/Filter /FlateDecode /Length " + IntText((long long)packed.size()) + " /Length1 " +
                     IntText((long long)program.size()));
@@ -311,7 +296,7 @@ void TPDFFonts::WriteFontObjects(TPDFFont& font)
     d.EndObject();
 
     int toUnicode = 0;
-    const std::string map = DeflateBytes(font.TTF->WriteToUnicode(font.ResourceName), Z_DEFAULT_COMPRESSION);
+    const std::string& map = streams->packedMap;
     d.StartObject(toUnicode);
     d.WriteText("/Filter /FlateDecode /Length " + IntText((long long)map.size()));
     d.CloseDictionary();

@@ -39,6 +39,7 @@ public:
     bool FixedPitch = false;
     platform::fonts::OutlineMetrics Outline;
     std::array<uint16_t, 256> Widths{};
+    std::array<bool, 256> Lacks{};  // single-byte TrueType: the face has no glyph for the code
     std::array<bool, 256> UsedCodes{};
     int FirstCode = 255, LastCode = 0;
     std::unique_ptr<TTTFData> TTF;
@@ -49,6 +50,12 @@ public:
 
     // The name written after /BaseFont and /FontName (without the slash).
     std::string PdfFontName() const;
+};
+
+// The streams of a font: its program (empty when none is embedded) deflated, and the deflated
+// ToUnicode map of a Unicode font.
+struct TFontStreams {
+    std::string program, packedProgram, packedMap;
 };
 
 class TPDFFonts {
@@ -66,7 +73,11 @@ public:
     static int AscentOf(const TPDFFont& font);
     static void RecordUsedCodes(TPDFFont& font, std::string_view bytes);
     static void RecordUsedCode(TPDFFont& font, uint8_t byte);
-    void WriteFontObjects(TPDFFont& font);
+    // Works the streams out; for a font drawn on a page, once the pages are drawn. Called by the
+    // document beside the writing of the pages: it reads only the font's own data.
+    static TFontStreams BuildFontStreams(TPDFFont& font);
+    // Writes the font's objects, with its streams when they were worked out before.
+    void WriteFontObjects(TPDFFont& font, const TFontStreams* streams = nullptr);
     // The Unicode font of an installed face that has the code point, for a character the
     // chosen face lacks; null when no installed face has it.
     TPDFFont* FallbackFont(uint32_t code, uint8_t style);

@@ -326,6 +326,24 @@ uint32_t TPDFBitmap::PixelColor(int x, int y) const
     return (uint32_t(Pixels[p]) << 16) | (uint32_t(Pixels[p + 1]) << 8) | Pixels[p + 2];
 }
 
+namespace {
+
+// One colour channel of a bit-field pixel: the bits of the mask, scaled to 0..255.
+struct Channel {
+    uint32_t mask = 0;
+    int shift = 0;
+    uint32_t max = 0;
+    explicit Channel(uint32_t m) : mask(m)
+    {
+        if (!mask) return;
+        while (!((mask >> shift) & 1)) ++shift;
+        max = mask >> shift;
+    }
+    uint32_t of(uint32_t v) const { return max ? (((v & mask) >> shift) * 255 + max / 2) / max : 0; }
+};
+
+}  // namespace
+
 TPDFBitmap ReadBmp(const std::string& b)
 {
     if (b.size() < 54 || b[0] != 'B' || b[1] != 'M') throw TPDFException(pdfmsg::SNotValidImage);
@@ -338,8 +356,18 @@ TPDFBitmap ReadBmp(const std::string& b)
     uint32_t colors = le32(b, 46);
     if (width <= 0 || rawHeight == 0 || width > 65535 || std::abs(rawHeight) > 65535)
         throw TPDFException(pdfmsg::SNotValidImage);
-    if (!(compression == 0 || (compression == 3 && (bits == 32 || bits == 16))))
-        throw TPDFException(pdfmsg::SNotValidImage);
+    const bool bitFields = compression == 3;
+    if (!(compression == 0 || (bitFields && (bits == 32 || bits == 16)))) throw TPDFException(pdfmsg::SNotValidImage);
+    // The channel masks: after a 40-byte header, or inside a longer one, at the same place.
+    uint32_t masks[3] = {0x00FF0000, 0x0000FF00, 0x000000FF};
+    if (bits == 16) {
+        masks[0] = 0x7C00;
+        masks[1] = 0x03E0;
+        masks[2] = 0x001F;
+    }
+    if (bitFields)
+        for (int k = 0; k < 3; ++k) masks[k] = le32(b, 54 + 4 * size_t(k));
+    const Channel red(masks[0]), green(masks[1]), blue(masks[2]);
     const bool topDown = rawHeight < 0;
     const int height = std::abs(rawHeight);
     std::vector<uint32_t> palette;
@@ -377,13 +405,12 @@ TPDFBitmap ReadBmp(const std::string& b)
                 const uint8_t byte = uint8_t(b[src + size_t(x) * bits / 8]);
                 const uint8_t idx = bits == 8 ? byte : ((x & 1) ? (byte & 15) : (byte >> 4));
                 c = idx < palette.size() ? palette[idx] : 0;
-            } else if (bits == 16) {
-                const uint16_t v = le16(b, src + size_t(x) * 2);
-                c = (uint32_t(((v >> 10) & 31) * 255 / 31) << 16) | (uint32_t(((v >> 5) & 31) * 255 / 31) << 8) |
-                    uint32_t((v & 31) * 255 / 31);
-            } else {
-                const size_t p = src + size_t(x) * (bits / 8);
+            } else if (bits == 24) {
+                const size_t p = src + size_t(x) * 3;
                 c = (uint32_t(uint8_t(b[p + 2])) << 16) | (uint32_t(uint8_t(b[p + 1])) << 8) | uint8_t(b[p]);
+            } else {
+                const uint32_t v = bits == 16 ? le16(b, src + size_t(x) * 2) : le32(b, src + size_t(x) * 4);
+                c = (red.of(v) << 16) | (green.of(v) << 8) | blue.of(v);
             }
             const size_t d = (size_t(y) * size_t(width) + size_t(x)) * 3;
             out.Pixels[d] = uint8_t(c >> 16);
@@ -434,11 +461,13 @@ int TPDFImages::AddImage(const TPDFGraphic& graphic, int compression, int maskIn
     image->Compression = compression;
     const TPDFBitmap* bitmap = std::get_if<TPDFBitmap>(&graphic);
     const TPDFJpeg* jpeg = std::get_if<TPDFJpeg>(&graphic);
-    if (bitmap && bitmap->BitsPerPixel == 1 && compression != icJPEG && bitmap->Width > 0 && bitmap->Height > 0 &&
-        !bitmap->Pixels.empty()) {
-        const int topBit = (bitmap->Pixels[0] >> 7) & 1;
-        const int colorBit = bitmap->PixelColor(0, 0) != 0 ? 1 : 0;
-        image->BlackIs1 = topBit != colorBit;
+    // The darker palette entry is black: a set bit is black when entry 1 is the darker one.
+    if (bitmap && bitmap->BitsPerPixel == 1 && compression != icJPEG) {
+        auto luminance = [&](size_t index) {
+            const uint32_t c = index < bitmap->Palette.size() ? bitmap->Palette[index] : (index ? 0xFFFFFF : 0);
+            return 0.299 * (c >> 16 & 255) + 0.587 * (c >> 8 & 255) + 0.114 * (c & 255);
+        };
+        image->BlackIs1 = luminance(1) < luminance(0);
     }
     if (maskIndex >= 0) {
         if (isMask) throw TPDFException(pdfmsg::SMaskImageCannotHaveMask);

@@ -30,7 +30,8 @@ struct TPDFJpeg {
 
 using TPDFGraphic = std::variant<TPDFBitmap, TPDFJpeg>;
 
-// Reads a BMP file (uncompressed 1, 4, 8, 24 or 32 bits); 4 and 8 bits become 24-bit.
+// Reads a BMP file (uncompressed 1, 4, 8, 16, 24 or 32 bits; 16 and 32 bits also with bit-field
+// masks); 4 bits and more become 24-bit.
 TPDFBitmap ReadBmp(const std::string& bytes);
 
 enum TImageCompression { icFlate = 0, icJPEG = 1, icCCITT31D = 2, icCCITT32D = 3, icCCITT42D = 4 };

@@ -7,7 +7,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <zlib.h>
+#include <libdeflate.h>
+#include <memory>
 
 namespace pdf {
 
@@ -200,13 +201,23 @@ std::string ZeroPadNumber(long long number, int width)
 
 std::string DeflateBytes(std::string_view data, int level)
 {
-    uLongf size = compressBound(uLong(data.size()));
-    std::string out(size, '\0');
-    if (compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(data.data()),
-                  uLong(data.size()), level) != Z_OK)
-        throw TPDFException(pdfmsg::SCompressionError);
-    out.resize(size);
-    return out;
+    // zlib's levels; its default (-1) is level 6. A compressor of each level is kept per thread.
+    if (level < 0 || level > 9) level = 6;
+    thread_local std::unique_ptr<libdeflate_compressor, void (*)(libdeflate_compressor*)> compressors[10] = {
+        {nullptr, libdeflate_free_compressor}, {nullptr, libdeflate_free_compressor},
+        {nullptr, libdeflate_free_compressor}, {nullptr, libdeflate_free_compressor},
+        {nullptr, libdeflate_free_compressor}, {nullptr, libdeflate_free_compressor},
+        {nullptr, libdeflate_free_compressor}, {nullptr, libdeflate_free_compressor},
+        {nullptr, libdeflate_free_compressor}, {nullptr, libdeflate_free_compressor}};
+    auto& compressor = compressors[level];
+    if (!compressor) compressor.reset(libdeflate_alloc_compressor(level));
+    if (!compressor) throw TPDFException(pdfmsg::SCompressionError);
+    // The bound is far more than deflated text takes: a buffer left unset, the result copied out.
+    const size_t bound = libdeflate_zlib_compress_bound(compressor.get(), data.size());
+    const std::unique_ptr<char[]> buffer(new char[bound]);
+    const size_t size = libdeflate_zlib_compress(compressor.get(), data.data(), data.size(), buffer.get(), bound);
+    if (size == 0) throw TPDFException(pdfmsg::SCompressionError);
+    return std::string(buffer.get(), size);
 }
 
 std::string PdfNameText(std::string_view name)
@@ -296,19 +307,63 @@ std::string ByteToHex(uint8_t b)
 
 std::string WordToHex(uint16_t w) { return ByteToHex(uint8_t(w >> 8)) + ByteToHex(uint8_t(w)); }
 
-std::string FloatToPdfText(double value)
+void AppendPdfNumber(std::string& out, double value)
 {
-    if (!std::isfinite(value)) return "0";
+    if (!std::isfinite(value)) {
+        out.push_back('0');
+        return;
+    }
     char buf[64];
+    char* end = buf;
+    const double scaled = value * 10000.0;
+    if (std::fabs(scaled) < 9.0e15) {
+        // Whole ten-thousandths: the integer part, then the decimals without trailing zeros.
+        long long n = std::llround(scaled);
+        if (n == 0) {
+            out.push_back('0');
+            return;
+        }
+        if (n < 0) {
+            *end++ = '-';
+            n = -n;
+        }
+        const long long whole = n / 10000;
+        int fraction = int(n % 10000);
+        end = std::to_chars(end, buf + sizeof buf, whole).ptr;
+        if (fraction) {
+            *end++ = '.';
+            int digits = 4;
+            while (fraction % 10 == 0) {
+                fraction /= 10;
+                --digits;
+            }
+            for (int d = digits - 1; d >= 0; --d) {
+                end[d] = char('0' + fraction % 10);
+                fraction /= 10;
+            }
+            end += digits;
+        }
+        out.append(buf, end);
+        return;
+    }
     auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, 4);
-    if (res.ec != std::errc()) return "0";
+    if (res.ec != std::errc()) {
+        out.push_back('0');
+        return;
+    }
     std::string s(buf, res.ptr);
     const size_t dot = s.find('.');
     if (dot != std::string::npos) {
         while (!s.empty() && s.back() == '0') s.pop_back();
         if (!s.empty() && s.back() == '.') s.pop_back();
     }
-    if (s == "-0" || s.empty()) s = "0";
+    out += s;
+}
+
+std::string FloatToPdfText(double value)
+{
+    std::string s;
+    AppendPdfNumber(s, value);
     return s;
 }
 
@@ -394,8 +449,13 @@ bool FindTrueTypeFace(std::string& faceName, uint8_t& style)
 std::string FirstTrueTypeFace(int charset)
 {
     if (charset == DEFAULT_CHARSET) charset = SystemDefaultCharset();
-    for (const auto& family : platform::fonts::enumerateFamilies())
-        if (platform::fonts::trueTypeFaceExists(family, charset)) return family;
+    for (const auto& family : platform::fonts::enumerateFamilies(charset)) {
+        try {
+            if (platform::fonts::trueTypeFontOfCharset(family, charset)) return family;
+        } catch (const std::exception&) {
+            // a family whose fonts cannot be read is passed over
+        }
+    }
     return {};
 }
 

@@ -32,7 +32,8 @@ std::string EscapePdfString(std::string_view text);
 std::string ReplaceCharByText(std::string_view text, char c, std::string_view replacement);
 std::string ZeroPadNumber(long long number, int width);
 
-// The data deflated (zlib format) at the zlib level; TPDFException when zlib fails.
+// The data deflated in one piece in the zlib format at a zlib level (-1: the default, 6);
+// TPDFException when it fails.
 std::string DeflateBytes(std::string_view data, int level);
 
 // A PDF name body: regular characters as they are, blanks and others as #XX.
@@ -59,6 +60,7 @@ std::string ByteToHex(uint8_t b);
 std::string WordToHex(uint16_t w);
 // At most four decimals, trailing zeros dropped, a point as separator, never "-0".
 std::string FloatToPdfText(double value);
+void AppendPdfNumber(std::string& out, double value);  // the same, appended
 std::string IntText(long long value);
 
 int PosFrom(std::string_view sub, std::string_view text, int start);
@@ -72,6 +74,7 @@ inline void SwapExtended(double& a, double& b) { std::swap(a, b); }
 // Installed TrueType faces. The name is corrected to the installed family's spelling; the
 // style byte (bit 0 bold, bit 1 italic) to the style found, when found.
 bool FindTrueTypeFace(std::string& faceName, uint8_t& style);
+// The first family, in fontconfig's order for the charset, one of whose TrueType fonts is in it.
 std::string FirstTrueTypeFace(int charset);
 bool TrueTypeFaceExists(std::string_view faceName, int charset);
 

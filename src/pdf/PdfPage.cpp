@@ -1,5 +1,6 @@
 #include "pdf/PdfPage.h"
 
+#include "pdf/PdfCanvas.h"
 #include "pdf/PdfDocument.h"
 
 #include <zlib.h>
@@ -60,10 +61,11 @@ void TPDFPage::append(std::string line) { lines_.push_back(std::move(line)); }
 void TPDFPage::appendNumbers(std::initializer_list<double> values, const char* op)
 {
     std::string s;
+    s.reserve(values.size() * 10 + 4);
     bool first = true;
     for (double v : values) {
         if (!first) s.push_back(' ');
-        s += num(v);
+        AppendPdfNumber(s, v);
         first = false;
     }
     s += op;
@@ -112,6 +114,7 @@ void TPDFPage::SetOrientation(int orientation)
     orientation_ = orientation == 1 ? 1 : 0;
     if (orientation_ == 0 && height_ < width_) std::swap(width_, height_);
     if (orientation_ == 1 && width_ < height_) std::swap(width_, height_);
+    if (canvas_) canvas_->Resize(width_, height_);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -120,7 +123,8 @@ void TPDFPage::SaveState()
 {
     EndTextObject();
     append("q");
-    saved_.push_back({dash_, charSpacing_, wordSpacing_, hScaling_, font_, unicodeVariant_, reselect_});
+    saved_.push_back({dash_, charSpacing_, wordSpacing_, hScaling_, tcWritten_, twWritten_, font_, unicodeVariant_,
+                      reselect_});
     ++depth_;
 }
 
@@ -137,6 +141,8 @@ void TPDFPage::RestoreState()
         charSpacing_ = s.charSpacing;
         wordSpacing_ = s.wordSpacing;
         hScaling_ = s.hScaling;
+        tcWritten_ = s.tcWritten;
+        twWritten_ = s.twWritten;
         font_ = s.font;
         unicodeVariant_ = s.unicodeVariant;
         reselect_ = s.reselect || !font_;
@@ -144,11 +150,23 @@ void TPDFPage::RestoreState()
     if (depth_ < fontDepth_) reselect_ = true;
 }
 
+void TPDFPage::SetPathTransform(const pdf::TPathTransform& m) { pathTransform_ = m; }
+
+void TPDFPage::ResetPathTransform() { pathTransform_.reset(); }
+
+TFloatPoint TPDFPage::PathPoint(double x, double y) const
+{
+    if (!pathTransform_) return {x, y};
+    const pdf::TPathTransform& m = *pathTransform_;
+    return {m.a * x + m.c * y + m.e, m.b * x + m.d * y + m.f};
+}
+
 void TPDFPage::MoveToPoint(double x, double y)
 {
     EndTextObject();
-    curX_ = ToPointsX(x);
-    curY_ = ToPointsY(y);
+    const TFloatPoint p = PathPoint(x, y);
+    curX_ = ToPointsX(p.x);
+    curY_ = ToPointsY(p.y);
     appendNumbers({curX_, curY_}, " m");
     path_ = true;
 }
@@ -156,8 +174,9 @@ void TPDFPage::MoveToPoint(double x, double y)
 void TPDFPage::LineToPoint(double x, double y)
 {
     EndTextObject();
-    curX_ = ToPointsX(x);
-    curY_ = ToPointsY(y);
+    const TFloatPoint p = PathPoint(x, y);
+    curX_ = ToPointsX(p.x);
+    curY_ = ToPointsY(p.y);
     appendNumbers({curX_, curY_}, " l");
     path_ = true;
 }
@@ -165,9 +184,10 @@ void TPDFPage::LineToPoint(double x, double y)
 void TPDFPage::CurveToPoint(double x1, double y1, double x2, double y2, double x3, double y3)
 {
     EndTextObject();
-    const double a = ToPointsX(x1), b = ToPointsY(y1), c = ToPointsX(x2), d = ToPointsY(y2);
-    curX_ = ToPointsX(x3);
-    curY_ = ToPointsY(y3);
+    const TFloatPoint p1 = PathPoint(x1, y1), p2 = PathPoint(x2, y2), p3 = PathPoint(x3, y3);
+    const double a = ToPointsX(p1.x), b = ToPointsY(p1.y), c = ToPointsX(p2.x), d = ToPointsY(p2.y);
+    curX_ = ToPointsX(p3.x);
+    curY_ = ToPointsY(p3.y);
     appendNumbers({a, b, c, d, curX_, curY_}, " c");
     path_ = true;
 }
@@ -175,7 +195,17 @@ void TPDFPage::CurveToPoint(double x1, double y1, double x2, double y2, double x
 void TPDFPage::DrawRectangle(double x1, double y1, double x2, double y2)
 {
     EndTextObject();
-    const double px1 = ToPointsX(x1), px2 = ToPointsX(x2), py1 = ToPointsY(y1), py2 = ToPointsY(y2);
+    if (pathTransform_ && (pathTransform_->b != 0 || pathTransform_->c != 0)) {
+        // Turned or sheared: the four corners.
+        MoveToPoint(x1, y1);
+        LineToPoint(x2, y1);
+        LineToPoint(x2, y2);
+        LineToPoint(x1, y2);
+        ClosePath();
+        return;
+    }
+    const TFloatPoint p = PathPoint(x1, y1), q = PathPoint(x2, y2);
+    const double px1 = ToPointsX(p.x), px2 = ToPointsX(q.x), py1 = ToPointsY(p.y), py2 = ToPointsY(q.y);
     appendNumbers({std::min(px1, px2), std::min(py1, py2), std::fabs(px2 - px1), std::fabs(py2 - py1)}, " re");
     path_ = true;
 }
@@ -271,22 +301,20 @@ void TPDFPage::Rotate(double angle)
 
 void TPDFPage::DrawEllipse(double x1, double y1, double x2, double y2)
 {
-    EndTextObject();
-    const double l = ToPointsX(std::min(x1, x2)), r = ToPointsX(std::max(x1, x2));
-    const double t = ToPointsY(std::min(y1, y2)), b = ToPointsY(std::max(y1, y2));
-    const double cx = (l + r) / 2, cy = (t + b) / 2, rx = (r - l) / 2, ry = (t - b) / 2;
+    NormalizeFloatCorners(x1, y1, x2, y2);
+    const double cx = (x1 + x2) / 2, cy = (y1 + y2) / 2, rx = (x2 - x1) / 2, ry = (y2 - y1) / 2;
     const double kx = rx * kBezier, ky = ry * kBezier;
-    appendNumbers({cx + rx, cy}, " m");
-    appendNumbers({cx + rx, cy + ky, cx + kx, cy + ry, cx, cy + ry}, " c");
-    appendNumbers({cx - kx, cy + ry, cx - rx, cy + ky, cx - rx, cy}, " c");
-    appendNumbers({cx - rx, cy - ky, cx - kx, cy - ry, cx, cy - ry}, " c");
-    appendNumbers({cx + kx, cy - ry, cx + rx, cy - ky, cx + rx, cy}, " c");
-    path_ = true;
+    // From the end of the horizontal axis, a quarter at a time: up, left, down, right on the page.
+    MoveToPoint(cx + rx, cy);
+    CurveToPoint(cx + rx, cy - ky, cx + kx, cy - ry, cx, cy - ry);
+    CurveToPoint(cx - kx, cy - ry, cx - rx, cy - ky, cx - rx, cy);
+    CurveToPoint(cx - rx, cy + ky, cx - kx, cy + ry, cx, cy + ry);
+    CurveToPoint(cx + kx, cy + ry, cx + rx, cy + ky, cx + rx, cy);
 }
 
-void TPDFPage::DrawRoundRect(int x1, int y1, int x2, int y2, int cornerWidth, int cornerHeight)
+void TPDFPage::DrawRoundRect(double x1, double y1, double x2, double y2, double cornerWidth, double cornerHeight)
 {
-    NormalizeCorners(x1, y1, x2, y2);
+    NormalizeFloatCorners(x1, y1, x2, y2);
     const double rx = cornerWidth / 2.0, ry = cornerHeight / 2.0;
     const double kx = rx * kBezier, ky = ry * kBezier;
     MoveToPoint(x1 + rx, y1);
@@ -301,19 +329,22 @@ void TPDFPage::DrawRoundRect(int x1, int y1, int x2, int y2, int cornerWidth, in
     ClosePath();
 }
 
-// Elliptic arc pieces of at most 90 degrees, in user units (y down), angles in degrees.
-void TPDFPage::ArcPieces(double cx, double cy, double rx, double ry, double start, double sweep, bool move,
+// Elliptic arc pieces of at most 90 degrees, in user units (y down), angles in degrees growing
+// clockwise on the page; a negative sweep runs counter-clockwise. The figure starts with a move
+// to the arc's start, or a line to it.
+void TPDFPage::ArcPieces(double cx, double cy, double rx, double ry, double start, double sweep, bool lineToStart,
                          TFloatPoint& end)
 {
     auto pt = [&](double deg) {
         const double a = deg * kDegToRad;
         return TFloatPoint{cx + rx * std::cos(a) - 0.0001, cy + ry * std::sin(a) - 0.0001};
     };
+    const TFloatPoint first = pt(start);
+    if (lineToStart) LineToPoint(first.x, first.y);
+    else MoveToPoint(first.x, first.y);
     if (std::fabs(sweep) < 1e-9) {
-        const TFloatPoint p = pt(start);
-        if (move) MoveToPoint(p.x, p.y);
-        LineToPoint(p.x, p.y);
-        end = p;
+        LineToPoint(first.x, first.y);
+        end = first;
         return;
     }
     const int pieces = std::max(1, int(std::ceil(std::fabs(sweep) / 90.0 - 1e-9)));
@@ -323,56 +354,78 @@ void TPDFPage::ArcPieces(double cx, double cy, double rx, double ry, double star
         const double a1 = a0 + step;
         const double k = 4.0 / 3.0 * std::tan(step * kDegToRad / 4);
         const double r0 = a0 * kDegToRad, r1 = a1 * kDegToRad;
-        const TFloatPoint p0 = pt(a0), p3 = pt(a1);
+        const TFloatPoint p3 = pt(a1);
         const TFloatPoint p1{cx + rx * (std::cos(r0) - k * std::sin(r0)) - 0.0001,
                              cy + ry * (std::sin(r0) + k * std::cos(r0)) - 0.0001};
         const TFloatPoint p2{cx + rx * (std::cos(r1) + k * std::sin(r1)) - 0.0001,
                              cy + ry * (std::sin(r1) - k * std::cos(r1)) - 0.0001};
-        if (i == 0 && move) MoveToPoint(p0.x, p0.y);
         CurveToPoint(p1.x, p1.y, p2.x, p2.y, p3.x, p3.y);
         end = p3;
         a0 = a1;
     }
 }
 
-TFloatPoint TPDFPage::ArcByAngles(double x1, double y1, double x2, double y2, double angle1, double angle2)
+namespace {
+// The ellipse of an arc: inscribed in the box shrunk by one unit.
+struct ArcEllipse {
+    double cx, cy, rx, ry;
+};
+ArcEllipse arcEllipse(double x1, double y1, double x2, double y2)
 {
-    const double rx = std::max(0.0, (std::fabs(x2 - x1) - 1) / 2), ry = std::max(0.0, (std::fabs(y2 - y1) - 1) / 2);
-    const double cx = (x1 + x2) / 2, cy = (y1 + y2) / 2;
-    const double start = -angle2, stop = -angle1;
-    double sweep = stop - start;
-    if (sweep < 0) sweep += 360;
+    return {(x1 + x2) / 2, (y1 + y2) / 2, std::max(0.0, (std::fabs(x2 - x1) - 1) / 2),
+            std::max(0.0, (std::fabs(y2 - y1) - 1) / 2)};
+}
+}  // namespace
+
+TFloatPoint TPDFPage::ArcByAngles(double x1, double y1, double x2, double y2, double angle1, double angle2,
+                                  const pdf::TArcOptions& options)
+{
+    const ArcEllipse e = arcEllipse(x1, y1, x2, y2);
+    double start, sweep;
+    if (!options.counterClockwise) {
+        start = -angle2;
+        sweep = -angle1 - start;
+        if (sweep < 0) sweep += 360;
+    } else {
+        start = -angle1;
+        sweep = -angle2 - start;
+        if (sweep > 0) sweep -= 360;
+    }
     TFloatPoint end{};
-    ArcPieces(cx, cy, rx, ry, start, sweep, true, end);
+    ArcPieces(e.cx, e.cy, e.rx, e.ry, start, sweep, options.lineToStart, end);
     return end;
 }
 
 TFloatPoint TPDFPage::ArcByPoints(double x1, double y1, double x2, double y2, double x3, double y3, double x4,
-                                  double y4)
+                                  double y4, const pdf::TArcOptions& options)
 {
-    const double rx = std::max(0.0, (std::fabs(x2 - x1) - 1) / 2), ry = std::max(0.0, (std::fabs(y2 - y1) - 1) / 2);
-    const double cx = (x1 + x2) / 2, cy = (y1 + y2) / 2;
+    const ArcEllipse e = arcEllipse(x1, y1, x2, y2);
     auto angleOf = [&](double x, double y) {
-        return std::atan2(ry > 0 ? (y - cy) / ry : 0, rx > 0 ? (x - cx) / rx : 0) / kDegToRad;
+        return std::atan2(e.ry > 0 ? (y - e.cy) / e.ry : 0, e.rx > 0 ? (x - e.cx) / e.rx : 0) / kDegToRad;
     };
     const double start = angleOf(x3, y3), stop = angleOf(x4, y4);
     double sweep = stop - start;
-    if (sweep <= 0) sweep += 360;
+    if (!options.counterClockwise) {
+        if (sweep <= 0) sweep += 360;
+    } else if (sweep >= 0) {
+        sweep -= 360;
+    }
     TFloatPoint end{};
-    ArcPieces(cx, cy, rx, ry, start, sweep, true, end);
+    ArcPieces(e.cx, e.cy, e.rx, e.ry, start, sweep, options.lineToStart, end);
     return end;
 }
 
-void TPDFPage::DrawPie(double x1, double y1, double x2, double y2, double x3, double y3, double x4, double y4)
+void TPDFPage::DrawPie(double x1, double y1, double x2, double y2, double x3, double y3, double x4, double y4,
+                       const pdf::TArcOptions& options)
 {
-    const double cx = (x1 + x2) / 2, cy = (y1 + y2) / 2;
-    const TFloatPoint end = ArcByPoints(x1, y1, x2, y2, x3, y3, x4, y4);
-    (void)end;
-    LineToPoint(cx, cy);
-    const double rx = std::max(0.0, (std::fabs(x2 - x1) - 1) / 2), ry = std::max(0.0, (std::fabs(y2 - y1) - 1) / 2);
-    const double a = std::atan2(ry > 0 ? (y3 - cy) / ry : 0, rx > 0 ? (x3 - cx) / rx : 0);
-    MoveToPoint(cx + rx * std::cos(a) - 0.0001, cy + ry * std::sin(a) - 0.0001);
-    LineToPoint(cx, cy);
+    const ArcEllipse e = arcEllipse(x1, y1, x2, y2);
+    pdf::TArcOptions arc = options;
+    arc.lineToStart = false;
+    ArcByPoints(x1, y1, x2, y2, x3, y3, x4, y4, arc);
+    LineToPoint(e.cx, e.cy);
+    const double a = std::atan2(e.ry > 0 ? (y3 - e.cy) / e.ry : 0, e.rx > 0 ? (x3 - e.cx) / e.rx : 0);
+    MoveToPoint(e.cx + e.rx * std::cos(a) - 0.0001, e.cy + e.ry * std::sin(a) - 0.0001);
+    LineToPoint(e.cx, e.cy);
 }
 
 void TPDFPage::ShowImageAt(int index, double x, double y, double width, double height, double angle)
@@ -459,20 +512,33 @@ void TPDFPage::ApplyFont(bool unicode, TPDFFont* chosen)
 
 void TPDFPage::SetCharSpacing(double spacing)
 {
-    const double v = spacing / scale_;
-    if (v == charSpacing_) return;
-    BeginTextObject();
-    charSpacing_ = v;
-    appendNumbers({v}, " Tc");
+    charSpacing_ = spacing / scale_;
+    WriteSpacing();
 }
 
 void TPDFPage::SetWordSpacing(double spacing)
 {
-    const double v = spacing / scale_;
-    if (v == wordSpacing_) return;
-    BeginTextObject();
-    wordSpacing_ = v;
-    appendNumbers({v}, " Tw");
+    wordSpacing_ = spacing / scale_;
+    WriteSpacing();
+}
+
+// Tc and Tw are in text space, which the text matrix scales by the font size and Tz by the
+// horizontal scaling: the spacings in points become that much smaller, so that the text is
+// drawn as wide as TextWidthOf measures it. Written when they differ from what is in effect.
+void TPDFPage::WriteSpacing()
+{
+    const double unit = fontSize_ * hScaling_ / 100.0;
+    const double tc = unit > 0 ? charSpacing_ / unit : 0, tw = unit > 0 ? wordSpacing_ / unit : 0;
+    if (num(tc) != num(tcWritten_)) {
+        BeginTextObject();
+        appendNumbers({tc}, " Tc");
+    }
+    tcWritten_ = tc;
+    if (num(tw) != num(twWritten_)) {
+        BeginTextObject();
+        appendNumbers({tw}, " Tw");
+    }
+    twWritten_ = tw;
 }
 
 void TPDFPage::SetHorizontalScaling(double percent)
@@ -481,6 +547,7 @@ void TPDFPage::SetHorizontalScaling(double percent)
     BeginTextObject();
     hScaling_ = percent;
     appendNumbers({percent}, " Tz");
+    WriteSpacing();
 }
 
 double TPDFPage::Ascent()
@@ -498,6 +565,7 @@ void TPDFPage::PlaceText(double x, double y, double angle)
         const double r = angle * kDegToRad;
         SetTextMatrix(ToPointsX(x) + a * std::sin(r), ToPointsY(y) - a * std::cos(r), angle);
     }
+    WriteSpacing();
 }
 
 std::u16string TPDFPage::DecodeText(const std::string& text)
@@ -627,6 +695,7 @@ void TPDFPage::ShowWideTextAdvances(double x, double y, double angle, const std:
     SetWordSpacing(0);
     PlaceText(x, y, angle);
     ShowRuns(t, &advances);
+    WriteSpacing();  // the groups' character spacing ends with them
     double sum = 0;
     for (size_t k = 0; k < t.size() && k < advances.size(); ++k) sum += advances[k];
     if (fontStyle_ & (fsUnderline | fsStrikeOut)) DrawTextDecoration(sum / scale_);
@@ -658,6 +727,7 @@ void TPDFPage::ShowGlyphs(double x, double y, double angle, const std::vector<ui
                 for (size_t g = from; g < to; ++g) s += WordToHex(glyphs[g]);
                 append(s + "> Tj");
             });
+        WriteSpacing();
     }
     if (fontStyle_ & (fsUnderline | fsStrikeOut)) {
         double sum = 0;

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,18 @@ class TPDFDocument;
 class TEMWParser;
 namespace pdf {
 class TPageCanvas;
+// How an arc of the page runs: clockwise on the page from its first direction, or
+// counter-clockwise; its figure starts with a move to its start, or a line to it.
+struct TArcOptions {
+    bool counterClockwise = false;
+    bool lineToStart = false;
+};
+// An affine map (x' = a x + c y + e, y' = b x + d y + f) applied to the points of the path
+// operations and the shapes before they become points: the metafile replayer draws in its
+// logical units through it.
+struct TPathTransform {
+    double a = 1, b = 0, c = 0, d = 1, e = 0, f = 0;
+};
 struct TPageCanvasDeleter {
     void operator()(TPageCanvas* canvas) const;
 };
@@ -78,12 +91,18 @@ public:
     void ConcatMatrix(double a, double b, double c, double d, double e, double f);
     void Translate(double x, double y);
     void Rotate(double angle);
+    // Shapes in user units.
     void DrawEllipse(double x1, double y1, double x2, double y2);
-    void DrawRoundRect(int x1, int y1, int x2, int y2, int cornerWidth, int cornerHeight);
-    pdf::TFloatPoint ArcByAngles(double x1, double y1, double x2, double y2, double angle1, double angle2);
+    void DrawRoundRect(double x1, double y1, double x2, double y2, double cornerWidth, double cornerHeight);
+    pdf::TFloatPoint ArcByAngles(double x1, double y1, double x2, double y2, double angle1, double angle2,
+                                 const pdf::TArcOptions& options = {});
     pdf::TFloatPoint ArcByPoints(double x1, double y1, double x2, double y2, double x3, double y3, double x4,
-                                 double y4);
-    void DrawPie(double x1, double y1, double x2, double y2, double x3, double y3, double x4, double y4);
+                                 double y4, const pdf::TArcOptions& options = {});
+    void DrawPie(double x1, double y1, double x2, double y2, double x3, double y3, double x4, double y4,
+                 const pdf::TArcOptions& options = {});
+    // The map of the path operations' and the shapes' points (pdf::TPathTransform).
+    void SetPathTransform(const pdf::TPathTransform& m);
+    void ResetPathTransform();
     void ShowImageAt(int index, double x, double y, double width, double height, double angle);
 
     // Text. Texts are UTF-8; charset 0 writes them with single-byte fonts, any other through
@@ -130,7 +149,7 @@ public:
 private:
     struct Saved {
         std::string dash;
-        double charSpacing, wordSpacing, hScaling;
+        double charSpacing, wordSpacing, hScaling, tcWritten, twWritten;
         pdf::TPDFFont* font;
         bool unicodeVariant;
         bool reselect;
@@ -153,6 +172,7 @@ private:
     double PieceWidth(const TextPiece& piece);
     void ShowPieces(const std::vector<TextPiece>& pieces, size_t from, size_t to);
     void SetTextCharSpacing(double value);
+    void WriteSpacing();
     void ShowGroups(size_t from, size_t to, size_t total, const std::function<double(size_t)>& natural,
                     const std::function<double(size_t)>& requested, const std::function<void(size_t, size_t)>& show);
     double Ascent();
@@ -162,8 +182,9 @@ private:
     void DrawTextDecoration(double width);
     void CreateLinks(double x, double y, double angle, const std::u16string& text, const std::vector<double>* advances);
     std::u16string DecodeText(const std::string& text);
-    void ArcPieces(double cx, double cy, double rx, double ry, double start, double sweep, bool move,
+    void ArcPieces(double cx, double cy, double rx, double ry, double start, double sweep, bool lineToStart,
                    pdf::TFloatPoint& end);
+    pdf::TFloatPoint PathPoint(double x, double y) const;
 
     TPDFDocument* doc_;
     std::vector<std::string> lines_;
@@ -179,6 +200,7 @@ private:
     std::vector<Saved> saved_;
     std::string dash_ = "[] 0";
     bool path_ = false, textObject_ = false;
+    std::optional<pdf::TPathTransform> pathTransform_;
     double curX_ = 0, curY_ = 0;
     std::string fontName_ = "Helvetica";
     uint8_t fontStyle_ = 0;
@@ -188,7 +210,8 @@ private:
     bool unicodeVariant_ = false;
     bool reselect_ = true;
     int fontDepth_ = 1;
-    double charSpacing_ = 0, wordSpacing_ = 0, hScaling_ = 100;
+    double charSpacing_ = 0, wordSpacing_ = 0, hScaling_ = 100;  // spacings in points
+    double tcWritten_ = 0, twWritten_ = 0;                         // Tc and Tw in effect, text space
     double textX_ = 0, textY_ = 0, textAngle_ = 0;
     bool baseline_ = false;
     bool touched_ = false;

@@ -8,7 +8,7 @@
 pdf::TPageCanvas* TPDFPage::OpenPageCanvas()
 {
     if (canvas_) throw TPDFException(pdfmsg::SCanvasForThisPageAlreadyCreated);
-    canvas_.reset(new pdf::TPageCanvas(width_, height_));
+    canvas_.reset(new pdf::TPageCanvas(width_, height_, doc_->ReferenceDC()));
     return canvas_.get();
 }
 
@@ -56,7 +56,8 @@ void TPDFPage::ReplayMetafile(TEMWParser& parser)
 
 bool pdf::ReplayMetafileOnPage(TPDFPage& page, std::vector<uint8_t> bytes, double dpiX, double dpiY)
 {
-    TEMWParser parser(&page, dpiX, dpiY);
+    const TDeviceContext& reference = page.Document()->ReferenceDC();
+    TEMWParser parser(&page, dpiX > 0 ? dpiX : reference.PixelsPerInchX, dpiY > 0 ? dpiY : reference.PixelsPerInchY);
     try {
         parser.LoadMetafile(std::move(bytes));
     } catch (const pdf::emf::EmfRecordError&) {

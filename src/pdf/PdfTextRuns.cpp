@@ -31,7 +31,20 @@ std::vector<TPDFPage::TextPiece> TPDFPage::SplitPieces(const std::u16string& tex
             p.code = 0x10000 + ((uint32_t(text[k]) - 0xD800) << 10) + (uint32_t(text[k + 1]) - 0xDC00);
             p.count = 2;
         }
-        p.font = p.ansi ? LookupFont(false) : UnicodeFontFor(p.code, p.missing);
+        if (p.ansi) {
+            p.font = LookupFont(false);
+            // A WinAnsi character the face has no glyph for comes from a face that has one.
+            if (p.font->Lacks[UnicodeToWinAnsi(uint16_t(p.code))]) {
+                bool missing = false;
+                TPDFFont* other = UnicodeFontFor(p.code, missing);
+                if (!missing) {
+                    p.ansi = false;
+                    p.font = other;
+                }
+            }
+        } else {
+            p.font = UnicodeFontFor(p.code, p.missing);
+        }
         pieces.push_back(p);
         k += p.count;
     }
@@ -107,16 +120,18 @@ void TPDFPage::ShowGroups(size_t from, size_t to, size_t total, const std::funct
             if (std::fabs(n - r) > 0.1) break;
         }
         const size_t count = k - start;
-        if (count > 1) SetTextCharSpacing((req - nat) / double(count));
+        // Tz scales Tc as it scales the glyphs' advances.
+        if (count > 1) SetTextCharSpacing((req - nat) / double(count) / (hScaling_ > 0 ? hScaling_ / 100.0 : 1));
         show(start, k);
         if (k < total) append(num(req) + " 0 Td");
     }
 }
 
+// A character spacing in text space for the show lines that follow.
 void TPDFPage::SetTextCharSpacing(double value)
 {
-    if (value == charSpacing_) return;
+    if (num(value) == num(tcWritten_)) return;
     BeginTextObject();
-    charSpacing_ = value;
+    tcWritten_ = value;
     appendNumbers({value}, " Tc");
 }

@@ -2,6 +2,8 @@
 
 #include "pdf/PdfException.h"
 #include "pdf/PdfMisc.h"
+#include "platform/fonts/recent_cache.h"
+#include "services/DataModule.h"
 
 #include <algorithm>
 #include <array>
@@ -30,14 +32,23 @@ constexpr uint32_t kPrep = makeTag('p', 'r', 'e', 'p');
 constexpr uint32_t kName = makeTag('n', 'a', 'm', 'e');
 constexpr uint32_t kPost = makeTag('p', 'o', 's', 't');
 
-// Runs font reading; malformed data becomes the writer's exception.
+// A font that cannot be read: the details go to the log, the message's own text is raised.
+[[noreturn]] void fontFailure(const char* message, const FontFace& face, const std::string& detail)
+{
+    if (DM)
+        DM->WriteLog(std::string("error:") + message + ": " + face.family() + " (" + face.entry().file.string() +
+                     "): " + detail);
+    throw TPDFException(message);
+}
+
+// Runs font reading; malformed data raises the message.
 template <class F>
-auto guardFont(F&& f) -> decltype(f())
+auto guardFont(const char* message, const FontFace& face, F&& f) -> decltype(f())
 {
     try {
         return f();
     } catch (const FontError& e) {
-        throw TPDFException(std::string(pdfmsg::SIncorrectFontFormat) + ": " + e.what());
+        fontFailure(message, face, e.what());
     }
 }
 
@@ -102,15 +113,16 @@ std::string Utf16Hex(uint32_t code)
 
 std::shared_ptr<const TTFFaceTables> TTFFaceTables::Get(const std::shared_ptr<const FontFace>& face)
 {
+    // By face: a face's tables keep the face, so its address names it while they live.
     static std::mutex mutex;
-    static std::map<const FontFace*, std::shared_ptr<const TTFFaceTables>> cache;
+    static platform::fonts::RecentCache<const FontFace*, const TTFFaceTables> cache;
+    std::shared_ptr<const TTFFaceTables> evicted;  // freed after the lock
     std::lock_guard lock(mutex);
-    auto it = cache.find(face.get());
-    if (it != cache.end()) return it->second;
+    if (auto t = cache.find(face.get(), evicted)) return t;
     std::shared_ptr<TTFFaceTables> t(new TTFFaceTables());
     t->face_ = face;
-    guardFont([&] { t->Load(); });
-    cache.emplace(face.get(), t);
+    guardFont(pdfmsg::SIncorrectFontFormat, *face, [&] { t->Load(); });
+    cache.add(face.get(), t, evicted);
     return t;
 }
 
@@ -118,7 +130,7 @@ void TTFFaceTables::Load()
 {
     auto need = [&](uint32_t tag) {
         auto t = face_->table(tag);
-        if (!t) throw TPDFException(pdfmsg::SCannotReceiveDataFromFont);
+        if (!t) fontFailure(pdfmsg::SCannotReceiveDataFromFont, *face_, "no table " + platform::fonts::tagText(tag));
         return *t;
     };
     cmap_ = need(kCmap);
@@ -148,9 +160,12 @@ void TTFFaceTables::Load()
         if (platform == 3 && encoding == 0) chosen = offset;
         return true;
     });
-    if (chosen < 0 || size_t(chosen) + 14 > cmap.size()) throw TPDFException(pdfmsg::SIncorrectFontFormat);
+    if (chosen < 0) fontFailure(pdfmsg::SIncorrectFontFormat, *face_, "no Windows subtable in cmap");
+    if (size_t(chosen) + 14 > cmap.size())
+        fontFailure(pdfmsg::SIncorrectFontFormat, *face_, "cmap subtable at " + std::to_string(chosen) + " lies outside the table");
     const size_t sub = size_t(chosen);
-    if (cmap.u16(sub) != 4) throw TPDFException(pdfmsg::SIncorrectFontFormat);
+    if (cmap.u16(sub) != 4)
+        fontFailure(pdfmsg::SIncorrectFontFormat, *face_, "cmap subtable of format " + std::to_string(cmap.u16(sub)));
     const uint16_t length = cmap.u16(sub + 2);
     const size_t segCount = cmap.u16(sub + 6) / 2;
     size_t p = sub + 14;
@@ -208,8 +223,9 @@ void TTFFaceTables::LoadSupplementaryCodes(const SfntReader& cmap)
     const uint32_t groups = cmap.u32(sub + 12);
     cmap.require(sub + 16, size_t(groups) * 12);
     std::vector<Entry> extra;
-    // Every code point beyond the BMP once at most: malformed groups cannot make more work.
-    uint64_t budget = 0x100000;
+    // Every code point beyond the BMP once at most, and no more of them than the face has
+    // glyphs: malformed groups cannot make more work or memory.
+    uint64_t budget = std::min<uint64_t>(0x100000, numGlyphs_);
     for (uint32_t g = 0; g < groups && budget > 0; ++g) {
         const size_t at = sub + 16 + 12 * size_t(g);
         uint32_t start = cmap.u32(at), end = cmap.u32(at + 4);
@@ -297,7 +313,7 @@ Bytes TTFFaceTables::Table(uint32_t tag) const
 
 Bytes TTFFaceTables::GlyphBytes(uint16_t glyph) const
 {
-    if (loca_.empty() || glyf_.empty()) throw TPDFException(pdfmsg::SCannotReceiveDataFromFont);
+    if (loca_.empty() || glyf_.empty()) fontFailure(pdfmsg::SCannotReceiveDataFromFont, *face_, "no glyf or loca table");
     const SfntReader loca(loca_, "loca");
     size_t start, end;
     if (locFormat_ == 0) {
@@ -408,7 +424,7 @@ std::vector<TTTFData::Used> TTTFData::UsedEntries() const
 
 std::string TTTFData::WriteSubset()
 {
-    return guardFont([&] {
+    return guardFont(pdfmsg::SIncorrectFontFormat, tables_->Face(), [&] {
         const auto& codes = tables_->CodeTable();
         size_t usedCount = 0;
         for (char c : used_) usedCount += c ? 1 : 0;
@@ -606,8 +622,22 @@ std::string WriteAnsiFontSubset(const std::string& faceName, uint8_t style, cons
         const auto whole = face->wholeFont();
         return std::string(reinterpret_cast<const char*>(whole.data()), whole.size());
     }
-    const auto tables = TTFFaceTables::Get(face);
-    return guardFont([&] {
+    return WriteAnsiFontSubset(face, style, requested);
+}
+
+std::string WriteAnsiFontSubset(const std::shared_ptr<const FontFace>& face, uint8_t style,
+                                const std::vector<uint16_t>& requested)
+{
+    if (requested.empty()) return {};
+    // This reader's word for a character map it cannot read is "Offset Error".
+    std::shared_ptr<const TTFFaceTables> tables;
+    try {
+        tables = TTFFaceTables::Get(face);
+    } catch (const TPDFException& e) {
+        if (std::string_view(e.what()) == pdfmsg::SIncorrectFontFormat) throw TPDFException(pdfmsg::SOffsetError);
+        throw;
+    }
+    return guardFont(pdfmsg::SOffsetError, *face, [&] {
         const TTFFaceTables& t = *tables;
         // Codes the character map covers, in their given order.
         std::vector<uint16_t> codes;
@@ -637,7 +667,7 @@ std::string WriteAnsiFontSubset(const std::string& faceName, uint8_t style, cons
                 order.push_back(uint16_t(g));
             }
         const size_t total = order.size() + 3;
-        if (total > 0xFFFF) throw TPDFException(pdfmsg::SIncorrectFontFormat);
+        if (total > 0xFFFF) fontFailure(pdfmsg::SOffsetError, *face, "more than 65535 glyphs");
 
         // Glyph data with component ids renumbered; every glyph padded to an even length.
         std::string glyf;

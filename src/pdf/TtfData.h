@@ -15,7 +15,9 @@ namespace pdf {
 
 using platform::fonts::Bytes;
 
-// Tables of one face, parsed once per run (bounds-checked; malformed data raises TPDFException).
+// Tables of one face, parsed once per run (bounds-checked). A missing table raises "Cannot
+// recieve data from font", malformed data "Incorrect or unknown font format", its details going
+// to the log.
 class TTFFaceTables {
 public:
     struct Entry {
@@ -124,5 +126,9 @@ std::string BuildSfnt(std::map<uint32_t, std::string> tables);
 // cmap (1/0 format 0, 3/1 format 4), hmtx, loca, maxp, hhea, head, name and post tables.
 // Codes are Unicode values sorted ascending. Empty result for no codes.
 std::string WriteAnsiFontSubset(const std::string& faceName, uint8_t style, const std::vector<uint16_t>& codes);
+// The same for a face already opened ("MARLETT" is not looked at). A character map that cannot
+// be read raises "Offset Error", a missing table "Cannot recieve data from font".
+std::string WriteAnsiFontSubset(const std::shared_ptr<const platform::fonts::FontFace>& face, uint8_t style,
+                                const std::vector<uint16_t>& codes);
 
 }  // namespace pdf

@@ -60,10 +60,11 @@ TEST(ItemizedQuote, GroupsHeadersAndCells)
         {"很长的列标题文字超过", 220, 260, 290, 295},  // three lines: characters 1 to 10
         {"投标人公章：", 380, 552, 440, 562},          // 100 below the last row
                      });
-    // Money: formatted from the text and right-aligned in its cell.
+    // Money: formatted from the text and right-aligned in its cell, 2 units inside its line.
     const Word* money = find(ws, "1,234.50");
     ASSERT_NE(money, nullptr);
-    EXPECT_NEAR(money->x1, 220, 1);
+    EXPECT_NEAR(money->x1, 218, 1);
+    EXPECT_LT(money->x1, 219);
     EXPECT_NE(find(ws, "800"), nullptr);
     // The second group's amounts are plain texts (no money column), centred.
     const Word* qty = find(ws, "12");
@@ -120,6 +121,26 @@ TEST(ItemizedQuote, WholeOfferEndsWithTotalAndDeliveryRows)
     const Word* first = find(ws, "交货或");
     ASSERT_NE(first, nullptr);
     EXPECT_TRUE(first->inside(50, 333, 100, 363));
+}
+
+// The seal block stays below the last row when it fits above the page's bottom margin, even
+// where it comes lower than the top of the page number.
+TEST(ItemizedQuote, SealBlockStaysOnThePageAboveTheBottomMargin)
+{
+    Json rows = Json::array();
+    for (int i = 0; i < 9; ++i) rows.push_back(offerRow("a", "行" + std::to_string(i), "1"));
+    rows.push_back(offerRow("a", repeat("长", 75), "1"));  // 8 lines: the row ends at 696
+    Quote t;
+    ASSERT_TRUE(t.build(rows).ok);
+    EXPECT_EQ(pageCount(t.pdf), 1);
+    const auto ws = words(t.pdf);
+    const Word* seal = find(ws, "投标人公章：");
+    ASSERT_NE(seal, nullptr);
+    EXPECT_EQ(seal->page, 1);
+    EXPECT_NEAR(seal->y0, 796, 2);
+    const Word* date = find(ws, "日期：2026-12-31");
+    ASSERT_NE(date, nullptr);
+    EXPECT_LT(date->y1, 842 - 11);
 }
 
 TEST(ItemizedQuote, ClosingBlockThatWouldPassThePageBottomStartsANewPage)

@@ -7,7 +7,6 @@
 #include <QImage>
 #include <gtest/gtest.h>
 #include <QPainter>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -22,42 +21,9 @@ inline int pageCount(const std::filesystem::path& pdf)
     return r.status == 0 ? std::stoi(r.output) : -1;
 }
 
-// A word of pdftotext -bbox, in points from the top-left corner of its page (from 1).
-struct Word {
-    int page = 0;
-    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    std::string text;
-    bool inside(double left, double top, double right, double bottom) const
-    {
-        return x0 >= left - 0.5 && x1 <= right + 0.5 && y0 >= top - 0.5 && y1 <= bottom + 0.5;
-    }
-};
-
-inline std::vector<Word> words(const std::filesystem::path& pdf)
-{
-    const std::string html = run("pdftotext -enc UTF-8 -bbox " + q(pdf) + " -").output;
-    std::vector<Word> out;
-    int page = 0;
-    static const std::regex tag(R"re(<page |<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re");
-    for (std::sregex_iterator it(html.begin(), html.end(), tag), end; it != end; ++it) {
-        const auto& m = *it;
-        if (m.str(0) == "<page ") {
-            ++page;
-            continue;
-        }
-        out.push_back({page, std::stod(m.str(1)), std::stod(m.str(2)), std::stod(m.str(3)), std::stod(m.str(4)),
-                       m.str(5)});
-    }
-    return out;
-}
-
-// The first word that is the text, or contains it when whole is false; nullptr when none.
-inline const Word* find(const std::vector<Word>& ws, const std::string& text, bool whole = true)
-{
-    for (const auto& w : ws)
-        if (whole ? w.text == text : w.text.find(text) != std::string::npos) return &w;
-    return nullptr;
-}
+using pdftest::find;
+using pdftest::Word;
+using pdftest::words;
 
 // A text expected inside a box.
 struct Placed {

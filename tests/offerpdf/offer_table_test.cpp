@@ -118,3 +118,51 @@ TEST(OfferTable, LongRowsSplitOverPages)
     const std::string page1 = run("pdftotext -enc UTF-8 -f 1 -l 1 " + q(t.pdf) + " -").output;
     EXPECT_EQ(countOf(page1, "字"), size_t((699 - 300) / 7 * 17));
 }
+
+// A row of posted data is as tall as the lines its long field draws: poppler finds every word of
+// the field above the row's bottom line (seen in the rendering) and the next row below it.
+TEST(OfferTable, RowsCoverTheLinesOfALongField)
+{
+    const struct {
+        int columns, chars;
+    } cases[] = {{3, 43}, {12, 40}, {4, 42}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.columns) + " columns, " + std::to_string(c.chars) + " characters");
+        testsupport::TempDir dir;
+        Json heads = Json::array();
+        for (int i = 0; i < c.columns; ++i)
+            heads.push_back({{"width", "10"}, {"title", "列" + std::to_string(i)}, {"value", "k" + std::to_string(i)},
+                             {"money", i == 1 ? "true" : "false"}});
+        Json first = {{"detailType", "a"}, {"k0", repeat("甲", c.chars)}, {"k1", "1234.50"}};
+        Json second = {{"detailType", "a"}, {"k0", "乙"}, {"k1", "1234.50"}};
+        Json j;
+        j["SupplierBidForBO"] = offerHead();
+        j["SupplierBidForBO"]["OfferBO"] = Json::array({first, second});
+        j["SupplierBidForBO"]["Title"] = Json{{"a", heads}}.dump();
+        const auto pdf = dir / "price_tbylb.pdf";
+        ASSERT_TRUE(offerpdf::BuildOfferTablePdf(writeJson(dir, "k.bjpdf", j), pdf, "", "开标一览表", context(dir)).ok);
+        ASSERT_EQ(run("qpdf --check " + q(pdf)).status, 0);
+
+        // The bottom line of the first row: the first line below the header (260 to 300) that
+        // crosses the money column just right of its left line, where no text is.
+        const int w = 500 / c.columns;
+        const pdftest::Gray g = pdftest::render(pdf, dir.path());
+        ASSERT_GT(g.width, 0);
+        int bottom = 0;
+        for (int y = 303; y < 842 && !bottom; ++y)
+            if (g.at(50 + w + 2, y) < 160) bottom = y;
+        ASSERT_GT(bottom, 0);
+        const auto ws = words(pdf);
+        int seen = 0;
+        for (const auto& word : ws)
+            if (word.text.find("甲") != std::string::npos) {
+                ++seen;
+                EXPECT_GE(word.y0, 300 - 0.5) << word.text;
+                EXPECT_LE(word.y1, bottom + 0.5) << word.text << " passes the row line at " << bottom;
+            }
+        EXPECT_GT(seen, 0);
+        const Word* next = find(ws, "乙");
+        ASSERT_NE(next, nullptr);
+        EXPECT_GT(next->y0, bottom);
+    }
+}

@@ -113,10 +113,11 @@ TEST(EmfReplayer, EdgeCasesOfThePageCanvas)
           record(EMR_RECTANGLE, {100, 100, 200, 200})},
          600,
          [](const Replay& r) {
-             // Under the first transform: x = (2 × 100 + 40) × 0.75 = 180; after the last restore 75.
-             const size_t scaled = indexOf(r.after, "180 692 m");
+             // Under the first transform: x = (2 × 100 + 40) × 0.75 = 180, 150 wide; after the
+             // last restore 75, 75 wide.
+             const size_t scaled = indexOf(r.after, "180 542 150 150 re");
              ASSERT_NE(scaled, std::string::npos) << r.joined();
-             EXPECT_NE(indexOf(r.after, "75 767 m", scaled), std::string::npos) << r.joined();
+             EXPECT_NE(indexOf(r.after, "75 692 75 75 re", scaled), std::string::npos) << r.joined();
              EXPECT_EQ(indexOf(r.after, "540 "), std::string::npos) << "the inner transform leaked";
          }},
         {"a record off the list closes the text object between two texts",
@@ -189,7 +190,7 @@ TEST(EmfReplayer, ADamagedRecordLosesOnlyItsOwnDrawing)
     const Replay r = replayRecords({record(EMR_POLYLINE, {0, 0, 0, 0, 0x20000000, 1, 2}), badText,
                              record(EMR_RECTANGLE, {100, 100, 200, 200})});
     EXPECT_EQ(r.count("Tj"), 0u);
-    EXPECT_NE(indexOf(r.after, "75 767 m"), std::string::npos) << r.joined();
+    EXPECT_NE(indexOf(r.after, "75 692 75 75 re"), std::string::npos) << r.joined();
 }
 
 TEST(EmfReplayer, RecordsBecomeThePageOperations)
@@ -205,11 +206,11 @@ TEST(EmfReplayer, RecordsBecomeThePageOperations)
         {"polygon in winding mode",
          {record(EMR_SETPOLYFILLMODE, {2}), record(EMR_POLYGON, {0, 0, 0, 0, 3, 0, 0, 96, 0, 96, 96})}, {"B"}},
         {"null brush strokes only",
-         {record(EMR_SELECTOBJECT, {0x80000005}), record(EMR_RECTANGLE, {0, 0, 96, 96})}, {"h", "S"}},
+         {record(EMR_SELECTOBJECT, {0x80000005}), record(EMR_RECTANGLE, {0, 0, 96, 96})}, {"0 770 72 72 re", "S"}},
         {"null pen fills only",
          {record(EMR_SELECTOBJECT, {0x80000008}), record(EMR_SELECTOBJECT, {0x80000004}),
           record(EMR_RECTANGLE, {0, 0, 96, 96})},
-         {"0 0 0 rg", "h", "f*"}},
+         {"0 0 0 rg", "0 770 72 72 re", "f*"}},
         {"path bracket filled", {record(EMR_BEGINPATH, Bytes{}), record(EMR_MOVETOEX, {0, 0}), record(EMR_LINETO, {96, 0}),
                                  record(EMR_LINETO, {96, 96}), record(EMR_CLOSEFIGURE, Bytes{}), record(EMR_ENDPATH, Bytes{}),
                                  record(EMR_FILLPATH, {0, 0, 0, 0})},
@@ -217,7 +218,7 @@ TEST(EmfReplayer, RecordsBecomeThePageOperations)
         {"clip to a rectangle and restore",
          {record(EMR_SAVEDC, Bytes{}), record(EMR_INTERSECTCLIPRECT, {0, 0, 96, 96}), record(EMR_RECTANGLE, {0, 0, 200, 200}),
           record(EMR_RESTOREDC, {-1}), record(EMR_RECTANGLE, {0, 0, 10, 10})},
-         {"q", "0 842 m", "W", "n", "B*", "Q", "B*"}},
+         {"q", "0 770 72 72 re", "W", "n", "B*", "Q", "B*"}},
         {"clip region in device units", {emftest::regionRecord(EMR_EXTSELECTCLIPRGN, 5, {{0, 0, 96, 48}})},
          {"q", "0 806 72 36 re", "W", "n"}},
         {"fill region with a brush",
@@ -235,8 +236,27 @@ TEST(EmfReplayer, RecordsBecomeThePageOperations)
          {"0 842 m", "0 770 l", "S"}},
         {"a pen of width 0 still outlines a rectangle one device unit wide",
          {record(EMR_CREATEPEN, {1, 0, 0, 0, 0}), record(EMR_SELECTOBJECT, {1}), record(EMR_RECTANGLE, {0, 0, 96, 96})},
-         {"0.75 w", "h", "B*"}},
-        {"pie", {record(EMR_PIE, {0, 0, 96, 96, 96, 48, 48, 0})}, {"36 806 m", "72 806 l", " c", "h", "B*"}},
+         {"0.75 w", "0 770 72 72 re", "B*"}},
+        // Counter-clockwise from the right to the top of an ellipse one unit inside the box, then
+        // both radii to the centre.
+        {"pie", {record(EMR_PIE, {0, 0, 96, 96, 96, 48, 48, 0})},
+         {"71.6249 806.0001 m", "35.9999 841.6251 c", "36 806 l", "71.6249 806.0001 m", "36 806 l", "B*"}},
+        {"pie clockwise", {record(EMR_SETARCDIRECTION, {2}), record(EMR_PIE, {0, 0, 96, 96, 96, 48, 48, 0})},
+         {"71.6249 806.0001 m", "35.9999 770.3751 c", " c", " c", "36 806 l", "B*"}},
+        {"ellipse", {record(EMR_ELLIPSE, {0, 0, 96, 96})}, {"72 806 m", "36 842 c", "0 806 c", "36 770 c", "72 806 c", "B*"}},
+        {"rounded rectangle", {record(EMR_ROUNDRECT, {0, 0, 96, 96, 32, 32})},
+         {"12 842 m", "60 842 l", "72 830 c", "72 782 l", "60 770 c", "12 770 l", "0 782 c", "0 830 l", "12 842 c", "h", "B*"}},
+        {"chord", {record(EMR_CHORD, {0, 0, 96, 96, 96, 48, 0, 48})}, {"71.6249 806.0001 m", " c", " c", "h", "B*"}},
+        {"an arc is stroked", {record(EMR_ARC, {0, 0, 96, 96, 96, 48, 0, 48})}, {"71.6249 806.0001 m", " c", " c", "S"}},
+        {"arc to: a line to the arc's start, the current position at its end",
+         {record(EMR_MOVETOEX, {0, 0}), record(EMR_ARCTO, {0, 0, 96, 96, 96, 48, 48, 0}), record(EMR_LINETO, {0, 96})},
+         {"0 842 m", "71.6249 806.0001 l", "35.9999 841.6251 c", "S", "36 841.625 m", "0 770 l", "S"}},
+        {"an angle arc from the current position",
+         {record(EMR_MOVETOEX, {0, 0}), emftest::angleArcRecord(48, 48, 48, 0, 90)},
+         {"0 842 m", "71.9999 806.0001 l", "35.9999 842.0001 c", "S"}},
+        {"a rectangle under a turning transform is its four corners",
+         {emftest::xformRecord(EMR_SETWORLDTRANSFORM, 0, 1, -1, 0, 96, 0), record(EMR_RECTANGLE, {0, 0, 96, 48})},
+         {"72 842 m", "72 770 l", "36 770 l", "36 842 l", "h", "B*"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -269,11 +289,18 @@ TEST(EmfReplayer, TransformsAndArcsThatAreNotNumbersAreIgnored)
     emftest::putF32(arc, inf);
     emftest::putF32(arc, nan);
     const Replay r = replayRecords({emftest::xformRecord(EMR_SETWORLDTRANSFORM, nan, 0, 0, 1, 0, 0),
-                                    emftest::xformRecord(EMR_SETWORLDTRANSFORM, 3e38f, 0, 0, 3e38f, 0, 0),
+                                    emftest::xformRecord(EMR_SETWORLDTRANSFORM, 2, 0, 0, 2, 0, 0),
                                     emftest::xformRecord(EMR_MODIFYWORLDTRANSFORM, 3e38f, 0, 0, 3e38f, 0, 0, 2),
-                                    emftest::record(EMR_ANGLEARC, arc), record(EMR_RECTANGLE, {0, 0, 1, 1})});
-    EXPECT_EQ(r.joined().find("nan"), std::string::npos) << r.joined();
-    EXPECT_EQ(r.joined().find("inf"), std::string::npos) << r.joined();
+                                    emftest::xformRecord(EMR_SETWORLDTRANSFORM, 1, 0, inf, 1, 0, 0),
+                                    record(EMR_MOVETOEX, {96, 96}), emftest::record(EMR_ANGLEARC, arc),
+                                    record(EMR_LINETO, {192, 96}), record(EMR_RECTANGLE, {0, 0, 96, 48})});
+    // Only the doubling took: a product beyond the numbers and the transforms that are not
+    // numbers changed nothing, and the arc drew nothing nor moved the current position.
+    const size_t line = indexOf(r.after, "144 698 m");
+    ASSERT_NE(line, std::string::npos) << r.joined();
+    EXPECT_EQ(r.after[line + 1], "288 698 l") << r.joined();
+    EXPECT_NE(indexOf(r.after, "0 770 144 72 re", line), std::string::npos) << r.joined();
+    EXPECT_EQ(r.count(" c"), 0u) << r.joined();
 }
 
 TEST(EmfReplayer, SaveLevelsAreBounded)
@@ -284,5 +311,5 @@ TEST(EmfReplayer, SaveLevelsAreBounded)
     records.push_back(record(EMR_RESTOREDC, {1}));  // back to the first level: no transform
     records.push_back(record(EMR_RECTANGLE, {100, 100, 200, 200}));
     const Replay r = replayRecords(records);
-    EXPECT_NE(indexOf(r.after, "75 767 m"), std::string::npos) << r.joined();
+    EXPECT_NE(indexOf(r.after, "75 692 75 75 re"), std::string::npos) << r.joined();
 }

@@ -110,6 +110,39 @@ Bytes textRecord(int32_t x, int32_t y, const std::u16string& text, const std::ve
     return record(84, b);
 }
 
+Bytes ansiTextRecord(int32_t x, int32_t y, const std::string& bytes, const std::vector<int32_t>& dx)
+{
+    Bytes b;
+    for (int i = 0; i < 4; ++i) putU32(b, 0);  // bounds
+    putU32(b, 1);                               // graphics mode
+    putF32(b, 1);
+    putF32(b, 1);
+    putU32(b, uint32_t(x));
+    putU32(b, uint32_t(y));
+    putU32(b, uint32_t(bytes.size()));
+    const uint32_t offString = 76;
+    const uint32_t stringBytes = uint32_t((bytes.size() + 3) / 4 * 4);
+    putU32(b, offString);
+    putU32(b, 0);
+    for (int i = 0; i < 4; ++i) putU32(b, 0);
+    putU32(b, dx.empty() ? 0 : offString + stringBytes);
+    for (char c : bytes) b.push_back(uint8_t(c));
+    while (b.size() % 4) b.push_back(0);
+    for (int32_t d : dx) putU32(b, uint32_t(d));
+    return record(83, b);
+}
+
+Bytes angleArcRecord(int32_t x, int32_t y, uint32_t radius, float start, float sweep)
+{
+    Bytes b;
+    putU32(b, uint32_t(x));
+    putU32(b, uint32_t(y));
+    putU32(b, radius);
+    putF32(b, start);
+    putF32(b, sweep);
+    return record(41, b);
+}
+
 Bytes xformRecord(uint32_t type, float m11, float m12, float m21, float m22, float dx, float dy, uint32_t mode)
 {
     Bytes b;

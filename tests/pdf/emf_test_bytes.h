@@ -28,6 +28,10 @@ Bytes fontRecord(uint32_t index, int32_t height, const std::u16string& face, int
                  int32_t weight = 400, uint8_t charset = 0);
 Bytes textRecord(int32_t x, int32_t y, const std::u16string& text, const std::vector<int32_t>& dx = {},
                  uint32_t options = 0, int32_t left = 0, int32_t top = 0, int32_t right = 0, int32_t bottom = 0);
+// An EXTTEXTOUTA of single-byte text.
+Bytes ansiTextRecord(int32_t x, int32_t y, const std::string& bytes, const std::vector<int32_t>& dx = {});
+// An ANGLEARC of the centre, radius and angles (degrees).
+Bytes angleArcRecord(int32_t x, int32_t y, uint32_t radius, float start, float sweep);
 Bytes xformRecord(uint32_t type, float m11, float m12, float m21, float m22, float dx, float dy, uint32_t mode = 0);
 // A STRETCHDIBITS of a 24-bit w × h bitmap of one colour per quadrant, at the destination.
 Bytes stretchDibRecord(int32_t x, int32_t y, int32_t cx, int32_t cy, int w, int h);

@@ -13,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <regex>
+
 using emftest::Bytes;
 using emftest::record;
 using namespace pdf::emf;
@@ -131,6 +134,50 @@ TEST(EmfTextPlacement, TextRecordFormsAndOptions)
     EXPECT_NEAR(a - l, 15, 0.6) << boxes;
 }
 
+// A Latin face that is not installed is drawn in a plain sans face, its Chinese characters in
+// the fallback face, whatever charset the logical font names.
+TEST(EmfTextPlacement, UnknownLatinFacesBecomeAPlainSansFace)
+{
+    for (uint8_t charset : {uint8_t(0), uint8_t(1), uint8_t(134)}) {
+        SCOPED_TRACE(int(charset));
+        testsupport::TempDir dir;
+        writeReplay(dir / "tahoma.pdf",
+                    {emftest::fontRecord(1, -20, u"Tahoma", 0, 400, charset), record(EMR_SELECTOBJECT, {1}),
+                     emftest::textRecord(100, 100, u"Tahoma text 投标报价", {})});
+        ASSERT_EQ(pdftest::qpdfCheck(dir / "tahoma.pdf").status, 0);
+        const std::string fonts = pdftest::run("pdffonts " + pdftest::q(dir / "tahoma.pdf")).output;
+        EXPECT_NE(fonts.find("+Liberation Sans "), std::string::npos) << fonts;
+        EXPECT_NE(fonts.find("+AR PL UMing CN "), std::string::npos) << fonts;
+        EXPECT_EQ(fonts.find("UKai"), std::string::npos) << fonts;
+        EXPECT_NE(pdftest::pdftotext(dir / "tahoma.pdf").find("Tahoma text 投标报价"), std::string::npos);
+    }
+}
+
+// Single-byte text with advances is the page's single-byte text with advances: one show line a
+// character in the font's single-byte variant, moved by its advance.
+TEST(EmfTextPlacement, SingleByteTextWithAdvancesGoesAsSingleByteText)
+{
+    testsupport::TempDir dir;
+    std::vector<std::string> lines;
+    writeReplay(dir / "ansi.pdf",
+                {emftest::fontRecord(1, -20, u"Arial", 0, 400, 0), record(EMR_SELECTOBJECT, {1}),
+                 emftest::ansiTextRecord(100, 100, "Caf\xE9", {20, 20, 20, 20})},
+                &lines);
+    ASSERT_EQ(pdftest::qpdfCheck(dir / "ansi.pdf").status, 0);
+    const std::string all = joined(lines);
+    // 20 device units are 15 points, at 15 points a unit of text space.
+    EXPECT_NE(all.find("(C) Tj 1 0 Td\n(a) Tj 1 0 Td\n(f) Tj 1 0 Td\n(\xE9) Tj 1 0 Td"), std::string::npos) << all;
+    const std::string fonts = pdftest::run("pdffonts " + pdftest::q(dir / "ansi.pdf")).output;
+    EXPECT_TRUE(std::regex_search(fonts, std::regex("\\+Liberation Sans +TrueType +WinAnsi"))) << fonts;
+    const auto ws = pdftest::words(dir / "ansi.pdf");
+    ASSERT_FALSE(ws.empty());
+    std::string text;
+    for (const auto& w : ws) text += w.text;
+    EXPECT_EQ(text, "Café");
+    EXPECT_NEAR(ws.front().x0, 75, 0.5);
+    EXPECT_NEAR(ws.back().x0, 75 + 3 * 15, 0.5);
+}
+
 TEST(EmfTextPlacement, GlyphIndexTextIsWrittenAsGlyphs)
 {
     testsupport::TempDir dir;
@@ -219,6 +266,39 @@ TEST(EmfBitmaps, BlendedAndTransparentBitmapsShowThePageBelow)
     EXPECT_EQ(emftest::pixelOf(dir / "blend.png", 180, 80), 0x0000FF);  // transparent half: the blue below
     EXPECT_EQ(emftest::pixelOf(dir / "blend.png", 60, 240), 0x00FF00);  // green
     EXPECT_EQ(emftest::pixelOf(dir / "blend.png", 180, 240), 0x0000FF); // the key colour shows the blue
+}
+
+// A source rectangle that lies outside the bitmap, or whose size is the most negative number,
+// paints nothing; the records after it still draw.
+TEST(EmfBitmaps, SourceRectanglesOutsideTheBitmapPaintNothing)
+{
+    auto withSource = [](int32_t x, int32_t y, int32_t w, int32_t h) {
+        Bytes r = emftest::stretchDibRecord(0, 0, 96, 96, 4, 4);
+        const int32_t values[4] = {x, y, w, h};
+        for (int k = 0; k < 4; ++k)
+            for (int b = 0; b < 4; ++b) r[32 + 4 * size_t(k) + size_t(b)] = uint8_t(uint32_t(values[k]) >> (8 * b));
+        return r;
+    };
+    const struct {
+        const char* name;
+        Bytes record;
+    } cases[] = {
+        {"right of the bitmap", withSource(10, 0, 4, 4)},
+        {"below the bitmap", withSource(0, -20, 4, 4)},
+        {"no width", withSource(2, 0, 0, 4)},
+        {"the most negative width", withSource(0, 0, INT32_MIN, 4)},
+        {"the most negative height", withSource(0, 0, 4, INT32_MIN)},
+        {"beyond the numbers", withSource(INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TempDir dir;
+        std::vector<std::string> lines;
+        writeReplay(dir / "blit.pdf", {c.record, record(EMR_RECTANGLE, {10, 10, 50, 50})}, &lines);
+        EXPECT_EQ(joined(lines).find(" Do"), std::string::npos) << joined(lines);
+        EXPECT_NE(joined(lines).find(" re"), std::string::npos);
+        EXPECT_EQ(pdftest::qpdfCheck(dir / "blit.pdf").status, 0);
+    }
 }
 
 TEST(EmfBitmaps, RasterOperations)

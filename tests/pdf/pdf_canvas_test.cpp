@@ -1,6 +1,7 @@
 // The page canvas through libEMF: replayed when the page is written or another page is selected,
 // behind the page's operators or in front of them; refused twice; discarded.
 #include "emf_render_util.h"
+#include "emf_test_bytes.h"
 #include "pdf_test_util.h"
 #include "support/temp_dir.h"
 
@@ -8,6 +9,8 @@
 #include "pdf/PdfDocument.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 #include <libEMF/emf.h>
 #undef min
@@ -141,4 +144,78 @@ TEST(PdfCanvas, APageFreedWithAnOpenCanvasDiscardsIt)
     doc->DiscardDocument();
     doc.reset();
     SUCCEED();
+}
+
+// The canvas is drawn in the pixels of the document's reference device; one cannot be set
+// while the document is written.
+TEST(PdfCanvas, DrawnInThePixelsOfTheReferenceDevice)
+{
+    testsupport::TempDir dir;
+    const auto pdf = dir / "printer.pdf";
+    TPDFDocument doc;
+    doc.SetFileName(pdf);
+    const pdf::TDeviceContext printer{300, 150};
+    doc.SetReferenceDC(&printer);
+    EXPECT_EQ(doc.ReferenceDC().PixelsPerInchX, 300);
+    doc.StartDocument();
+    try {
+        doc.SetReferenceDC(nullptr);
+        ADD_FAILURE() << "no exception";
+    } catch (const TPDFException& e) {
+        EXPECT_STREQ(e.what(), "Generation PDF file in progress");
+    }
+    HDC dc = doc.CurrentPage()->OpenPageCanvas()->DC();
+    SelectObject(dc, CreateSolidBrush(RGB(255, 0, 0)));
+    SelectObject(dc, GetStockObject(NULL_PEN));
+    Rectangle(dc, 300, 150, 900, 300);  // one to three inches across, one to two down
+    doc.FinishDocument();
+    ASSERT_EQ(pdftest::qpdfCheck(pdf).status, 0);
+    const pdftest::Rgb page = pdftest::renderRgb(pdf, dir.path());
+    ASSERT_GT(page.width, 0);
+    EXPECT_EQ(page.at(80, 80), 0xFF0000u);
+    EXPECT_EQ(page.at(210, 140), 0xFF0000u);
+    EXPECT_EQ(page.at(230, 100), 0xFFFFFFu);
+    EXPECT_EQ(page.at(100, 150), 0xFFFFFFu);
+    EXPECT_EQ(page.at(60, 100), 0xFFFFFFu);
+
+    doc.SetReferenceDC(nullptr);  // the screen again
+    EXPECT_EQ(doc.ReferenceDC().PixelsPerInchX, 96);
+    EXPECT_EQ(doc.ReferenceDC().PixelsPerInchY, 96);
+}
+
+// A page whose size is set while its canvas is open keeps what was drawn, and the canvas
+// covers the new size.
+TEST(PdfCanvas, FollowsThePageSizeWhileOpen)
+{
+    testsupport::TempDir dir;
+    const auto pdf = dir / "a3.pdf";
+    TPDFDocument doc;
+    doc.SetFileName(pdf);
+    doc.StartDocument();
+    TPDFPage* page = doc.CurrentPage();
+    HDC dc = page->OpenPageCanvas()->DC();
+    SelectObject(dc, CreateSolidBrush(RGB(255, 0, 0)));
+    SelectObject(dc, GetStockObject(NULL_PEN));
+    Rectangle(dc, 40, 40, 80, 80);
+    page->SetPageSize(3);  // A3: 842 by 1190 points
+    page->SetOrientation(1);
+    EXPECT_EQ(page->WidthInPoints(), 1190);
+    // 1,100 to 1,150 points across, 780 to 820 down, in 96-dpi pixels.
+    Rectangle(dc, 1100 * 96 / 72, 780 * 96 / 72, 1150 * 96 / 72, 820 * 96 / 72);
+    doc.FinishDocument();
+    ASSERT_EQ(pdftest::qpdfCheck(pdf).status, 0);
+    EXPECT_NE(pdftest::fileText(pdf).find("/MediaBox [0 0 1190 842]"), std::string::npos);
+    const pdftest::Rgb rendered = pdftest::renderRgb(pdf, dir.path());
+    ASSERT_EQ(rendered.width, 1190);
+    EXPECT_EQ(rendered.at(45, 45), 0xFF0000u);
+    EXPECT_EQ(rendered.at(1125, 800), 0xFF0000u);
+    EXPECT_EQ(rendered.at(1125, 760), 0xFFFFFFu);
+
+    // The metafile's frame is the new size, in 0.01 mm.
+    pdf::TPageCanvas canvas(595, 842);
+    canvas.Resize(842, 1190);
+    const auto bytes = canvas.Close();
+    ASSERT_GE(bytes.size(), 40u);
+    EXPECT_EQ(emftest::u32(bytes, 32), uint32_t(std::lround(842 * 2540.0 / 72)));
+    EXPECT_EQ(emftest::u32(bytes, 36), uint32_t(std::lround(1190 * 2540.0 / 72)));
 }

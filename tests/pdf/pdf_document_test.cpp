@@ -102,6 +102,35 @@ TEST(PdfDocument, VersionFollowsKeyLength)
     EXPECT_EQ(doc.ProtectionKeyLength(), kl40);
 }
 
+// Version 1.3 while a 128-bit protected document is written would change its key: refused, and
+// the file still opens with its password.
+TEST(PdfDocument, Version13IsRefusedWhileA128BitDocumentIsWritten)
+{
+    testsupport::TempDir dir;
+    const auto file = dir / "secret.pdf";
+    TPDFDocument doc;
+    doc.SetFileName(file);
+    doc.SetProtectionEnabled(true);
+    doc.SetProtectionKeyLength(kl128);
+    doc.SetUserPassword("user1");
+    doc.StartDocument();
+    try {
+        doc.SetVersion(v13);
+        ADD_FAILURE() << "no exception";
+    } catch (const TPDFException& e) {
+        EXPECT_STREQ(e.what(), "Cannot change this value");
+    }
+    EXPECT_EQ(doc.ProtectionKeyLength(), kl128);
+    doc.SetVersion(v15);  // a version that keeps the key is taken
+    doc.CurrentPage()->SelectFont("宋体", 0, 12);
+    doc.CurrentPage()->ShowText(50, 50, 0, "加密 128");
+    doc.FinishDocument();
+    const auto check = run("qpdf --password=user1 --check " + q(file));
+    EXPECT_EQ(check.status, 0) << check.output;
+    const std::string s = fileText(file);
+    EXPECT_NE(s.find("/V 2\r\n/R 3\r\n/Length 128"), std::string::npos);
+}
+
 TEST(PdfDocument, ChineseAndAsciiTextComesBack)
 {
     testsupport::TempDir dir;
@@ -190,7 +219,7 @@ TEST(PdfDocument, RestoreStateRestoresTheWholeGraphicsStateSoundForm)
     std::vector<std::string> after(std::find(l.begin(), l.end(), "Q"), l.end());
     ASSERT_FALSE(after.empty());
     EXPECT_NE(std::find(after.begin(), after.end(), "[1] 0 d"), after.end());
-    EXPECT_NE(std::find(after.begin(), after.end(), "2 Tc"), after.end());
+    EXPECT_NE(std::find(after.begin(), after.end(), "0.2 Tc"), after.end());  // 2 points at 10 points a unit
     EXPECT_NE(std::find(after.begin(), after.end(), "/TT1 1 Tf"), after.end());
     doc.FinishDocument();
     expectValid(dir / "q.pdf");

@@ -3,6 +3,7 @@
 #include "pdf/TtfData.h"
 #include "pdf_test_util.h"
 #include "platform/fonts/fonts.h"
+#include "services/DataModule.h"
 #include "support/temp_dir.h"
 
 #include <ft2build.h>
@@ -11,7 +12,9 @@
 #include FT_ADVANCES_H
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <regex>
+#include <sstream>
 #include <zlib.h>
 
 using namespace pdftest;
@@ -115,6 +118,32 @@ void expectWellFormed(const std::string& font)
 
 }  // namespace
 
+// Symbol and ZapfDingbats are measured with their published widths, as a reader lays them out.
+TEST(PdfFonts, SymbolAndZapfDingbatsHaveTheirPublishedWidths)
+{
+    testsupport::TempDir dir;
+    const auto file = dir / "symbols.pdf";
+    TPDFDocument doc;
+    doc.SetFileName(file);
+    doc.StartDocument();
+    TPDFPage* page = doc.CurrentPage();
+    page->SelectFont("Symbol", 0, 12, pdf::ANSI_CHARSET);
+    EXPECT_NEAR(page->TextWidthOf("abc"), (631 + 549 + 549) * 12 / 1000.0, 1e-9);
+    page->ShowText(50, 100, 0, "abc");
+    page->SelectFont("ZapfDingbats", 0, 12, pdf::ANSI_CHARSET);
+    EXPECT_NEAR(page->TextWidthOf(" "), 278 * 12 / 1000.0, 1e-9);
+    const double twoWords = page->TextWidthOf("! !");
+    page->ShowText(50, 200, 0, "! !");
+    doc.FinishDocument();
+    ASSERT_EQ(qpdfCheck(file).status, 0);
+
+    const auto ws = words(file);
+    ASSERT_EQ(ws.size(), 3u);
+    EXPECT_NEAR(ws[0].x1 - ws[0].x0, 20.748, 0.01);
+    EXPECT_NEAR(ws[2].x1 - ws[1].x0, twoWords, 0.01);
+    EXPECT_NEAR(ws[2].x0 - ws[1].x1, 278 * 12 / 1000.0, 0.01);
+}
+
 TEST(PdfFonts, SubstitutionTableAndNoFuzzyMatch)
 {
     for (const char* name : {"宋体", "SimSun", "新宋体"}) {
@@ -148,6 +177,28 @@ TEST(PdfFonts, SubstitutionTableAndNoFuzzyMatch)
     EXPECT_FALSE(pdf::FindTrueTypeFace(name, style));
     EXPECT_EQ(name, "No Such Face");
     EXPECT_EQ(style, 1);
+}
+
+// The first face of a charset is the first in fontconfig's own order for its language that
+// has it, as fc-match sorts them.
+TEST(PdfFonts, FirstFaceOfACharsetInFontconfigsOrder)
+{
+    auto firstOf = [](const std::string& lang) {
+        const std::string sorted = run("fc-match -s ':lang=" + lang + "' --format '%{family[0]}|%{fontformat}\\n'").output;
+        const std::string covering = run("fc-list ':lang=" + lang + "' family").output;
+        std::istringstream in(sorted);
+        for (std::string line; std::getline(in, line);) {
+            const size_t bar = line.find('|');
+            if (bar == std::string::npos || line.substr(bar + 1) != "TrueType") continue;
+            const std::string family = line.substr(0, bar);
+            if (covering.find(family) != std::string::npos) return family;
+        }
+        return std::string();
+    };
+    EXPECT_EQ(pdf::FirstTrueTypeFace(134), firstOf("zh-cn"));
+    EXPECT_EQ(pdf::FirstTrueTypeFace(pdf::DEFAULT_CHARSET), firstOf("zh-cn"));
+    EXPECT_EQ(pdf::FirstTrueTypeFace(0), firstOf("en"));
+    EXPECT_NE(pdf::FirstTrueTypeFace(134), "AR PL UKai CN");
 }
 
 TEST(PdfFonts, CollectionFaceTablesAndWholeFont)
@@ -300,11 +351,55 @@ TEST(PdfFonts, MalformedFontRaisesTheWritersException)
     } catch (const platform::fonts::FontError&) {
         GTEST_SKIP() << "FreeType refused the face itself";
     }
-    EXPECT_THROW(pdf::TTFFaceTables::Get(face), TPDFException);
+    // The message table's texts as they stand, the details in the log.
+    TDM dm;
+    dm.SetAppDir(dir.path());
+    TDM* const saved = DM;
+    DM = &dm;
+    auto messageOf = [](const std::function<void()>& f) {
+        try {
+            f();
+        } catch (const TPDFException& e) {
+            return std::string(e.what());
+        }
+        return std::string("no exception");
+    };
+    EXPECT_EQ(messageOf([&] { pdf::TTFFaceTables::Get(face); }), "Incorrect or unknown font format");
+    EXPECT_EQ(messageOf([&] { pdf::WriteAnsiFontSubset(face, 0, {uint16_t('A')}); }), "Offset Error");
+    DM = saved;
+    std::string log;
+    for (const auto& month : std::filesystem::directory_iterator(dir / "log"))
+        for (const auto& day : std::filesystem::directory_iterator(month)) log += fileText(day.path());
+    EXPECT_NE(log.find("error:Incorrect or unknown font format: Liberation Sans ("), std::string::npos) << log;
+    EXPECT_NE(log.find("lies outside the table"), std::string::npos) << log;
 
     // A truncated file cannot be opened at all.
     testsupport::writeFile(dir / "short.ttf", font.substr(0, 40));
     EXPECT_THROW(FontFace::open(dir / "short.ttf", 0), platform::fonts::FontError);
+}
+
+// Faces read from any number of files are not all kept: only the recent ones stay mapped, with
+// their tables, once nothing uses them (the kernel's list of the process's mappings says so).
+TEST(PdfFonts, FacesOfManyFilesAreNotAllKept)
+{
+    testsupport::TempDir dir;
+    const std::string font = fileText("/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf");
+    ASSERT_FALSE(font.empty());
+    for (int i = 0; i < 100; ++i) {
+        const auto file = dir / ("face" + std::to_string(i) + ".ttf");
+        testsupport::writeFile(file, font);
+        const auto face = FontFace::open(file, 0);
+        pdf::TTTFData data(pdf::TTFFaceTables::Get(face));
+        data.UseCode('A');
+        EXPECT_FALSE(data.WriteSubset().empty());
+        std::filesystem::remove(file);
+    }
+    const std::string maps = fileText("/proc/self/maps");
+    size_t mapped = 0;
+    for (size_t at = maps.find(dir.path().string()); at != std::string::npos; at = maps.find(dir.path().string(), at + 1))
+        ++mapped;
+    EXPECT_LE(mapped, 40u);
+    EXPECT_GE(mapped, 1u);  // the recent ones stay
 }
 
 TEST(PdfFonts, ToUnicodeBlocksOfAHundred)
@@ -411,7 +506,7 @@ TEST(PdfFonts, FontProgramsAreDeflatedAtBestCompression)
     doc.FinishDocument();
     ASSERT_EQ(qpdfCheck(file).status, 0);
     const std::string s = fileText(file);
-    std::regex re("(\\d+) 0 obj\r\n<</Filter /FlateDecode /Length (\\d+) /Length1 (\\d+)");
+    std::regex re("(\\d+) 0 obj\r\n<</Filter /FlateDecode /Length (\\d+) /Length1 (\\d+)\r\n>>\r\nstream\r\n");
     int checked = 0;
     for (auto it = std::sregex_iterator(s.begin(), s.end(), re); it != std::sregex_iterator(); ++it, ++checked) {
         const std::string program = streamOf(file, std::stoi((*it)[1]));
@@ -423,8 +518,11 @@ TEST(PdfFonts, FontProgramsAreDeflatedAtBestCompression)
                       uLong(program.size()), level);
             return size_t(size);
         };
-        EXPECT_EQ(std::stoul((*it)[2]), packedSize(Z_BEST_COMPRESSION));
-        EXPECT_NE(std::stoul((*it)[2]), packedSize(Z_BEST_SPEED));
+        // The zlib header of the best compression, and no larger than zlib's own best.
+        const size_t at = size_t(it->position() + it->length());
+        EXPECT_EQ(s.substr(at, 2), "\x78\xDA");
+        EXPECT_LE(std::stoul((*it)[2]), packedSize(Z_BEST_COMPRESSION));
+        EXPECT_LT(std::stoul((*it)[2]), packedSize(Z_BEST_SPEED));
     }
     EXPECT_EQ(checked, 2);
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstdio>
 #include <cmath>
 
 using namespace pdf;
@@ -14,13 +15,18 @@ TEST(PdfHelpers, NumbersHaveAtMostFourDecimalsAndNoLocale)
 {
     const char* old = std::setlocale(LC_NUMERIC, nullptr);
     const std::string saved = old ? old : "C";
-    std::setlocale(LC_NUMERIC, "de_DE.UTF-8");  // a comma locale where installed; harmless otherwise
+    // A comma locale (run.sh deps generates it): the C library writes 1,5 under it.
+    ASSERT_NE(std::setlocale(LC_NUMERIC, "de_DE.UTF-8"), nullptr) << "the locale de_DE.UTF-8 is not generated";
+    char comma[16];
+    std::snprintf(comma, sizeof comma, "%.1f", 1.5);
+    EXPECT_STREQ(comma, "1,5");
     struct Case {
         double value;
         const char* text;
     } cases[] = {{1.5, "1.5"},       {2, "2"},          {0.654321, "0.6543"}, {-0.00001, "0"}, {-0.0, "0"},
                  {-1.25, "-1.25"},   {842, "842"},      {0.00005, "0.0001"},  {123456.7, "123456.7"},
-                 {1e-9, "0"},        {-12.00004, "-12"}};
+                 {1e-9, "0"},        {-12.00004, "-12"}, {-0.00005, "-0.0001"}, {0.12345, "0.1235"},
+                 {99999.99995, "100000"}, {1e12, "1000000000000"}, {-2.5e15, "-2500000000000000"}};
     for (const auto& c : cases) EXPECT_EQ(FloatToPdfText(c.value), c.text) << c.value;
     std::setlocale(LC_NUMERIC, saved.c_str());
 }

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <fstream>
 #include <jpeglib.h>
 
 using namespace pdftest;
@@ -73,7 +75,172 @@ std::string jpegOf(const std::vector<uint8_t>& pixels, int w, int h, J_COLOR_SPA
     return out;
 }
 
+// A BMP file of the colours (rows top-down in the array, written bottom-up): palettes for up
+// to 8 bits, 16 and 32 bits packed by the masks (bit fields when asked).
+struct BmpFormat {
+    const char* name;
+    int bits;
+    bool bitFields;
+    uint32_t masks[3];
+};
+
+void put16(std::string& s, uint32_t v)
+{
+    s.push_back(char(v & 0xFF));
+    s.push_back(char((v >> 8) & 0xFF));
+}
+void put32(std::string& s, uint32_t v)
+{
+    put16(s, v & 0xFFFF);
+    put16(s, v >> 16);
+}
+
+uint32_t packed(uint32_t rgb, const uint32_t masks[3])
+{
+    uint32_t v = 0;
+    for (int k = 0; k < 3; ++k) {
+        const uint32_t channel = (rgb >> (16 - 8 * k)) & 255;
+        int shift = 0;
+        while (!((masks[k] >> shift) & 1)) ++shift;
+        const uint32_t max = masks[k] >> shift;
+        v |= ((channel * max + 127) / 255) << shift;
+    }
+    return v;
+}
+
+std::string bmpOf(const BmpFormat& f, const std::vector<uint32_t>& colors, int w, int h)
+{
+    std::vector<uint32_t> palette;
+    if (f.bits <= 8)
+        for (uint32_t c : colors)
+            if (std::find(palette.begin(), palette.end(), c) == palette.end()) palette.push_back(c);
+    const size_t stride = ((size_t(w) * f.bits + 31) / 32) * 4;
+    const size_t header = 14 + 40 + (f.bitFields ? 12 : 0) + 4 * palette.size();
+    std::string s = "BM";
+    put32(s, uint32_t(header + stride * h));
+    put32(s, 0);
+    put32(s, uint32_t(header));
+    put32(s, 40);
+    put32(s, uint32_t(w));
+    put32(s, uint32_t(h));
+    put16(s, 1);
+    put16(s, uint32_t(f.bits));
+    put32(s, f.bitFields ? 3 : 0);
+    put32(s, uint32_t(stride * h));
+    put32(s, 2835);
+    put32(s, 2835);
+    put32(s, uint32_t(palette.size()));
+    put32(s, 0);
+    if (f.bitFields)
+        for (uint32_t m : f.masks) put32(s, m);
+    for (uint32_t c : palette) put32(s, c);
+    for (int y = h - 1; y >= 0; --y) {
+        std::string row(stride, '\0');
+        for (int x = 0; x < w; ++x) {
+            const uint32_t c = colors[size_t(y) * size_t(w) + size_t(x)];
+            if (f.bits <= 8) {
+                const uint32_t index = uint32_t(std::find(palette.begin(), palette.end(), c) - palette.begin());
+                const size_t bit = size_t(x) * size_t(f.bits);
+                row[bit / 8] = char(uint8_t(row[bit / 8]) | (index << (8 - f.bits - bit % 8)));
+            } else if (f.bits == 24) {
+                row[size_t(x) * 3] = char(c & 255);
+                row[size_t(x) * 3 + 1] = char((c >> 8) & 255);
+                row[size_t(x) * 3 + 2] = char((c >> 16) & 255);
+            } else {
+                const uint32_t v = packed(c, f.masks);
+                for (int k = 0; k < f.bits / 8; ++k) row[size_t(x) * size_t(f.bits / 8) + size_t(k)] = char((v >> (8 * k)) & 255);
+            }
+        }
+        s += row;
+    }
+    return s;
+}
+
 }  // namespace
+
+// Every BMP form comes out with its own pixels, 16 bits by its masks included.
+TEST(PdfImages, BmpFormatsRenderTheirPixels)
+{
+    const BmpFormat formats[] = {
+        {"1 bit", 1, false, {}},
+        {"4 bits", 4, false, {}},
+        {"8 bits", 8, false, {}},
+        {"16 bits 5-5-5", 16, false, {0x7C00, 0x03E0, 0x001F}},
+        {"16 bits 5-5-5 fields", 16, true, {0x7C00, 0x03E0, 0x001F}},
+        {"16 bits 5-6-5", 16, true, {0xF800, 0x07E0, 0x001F}},
+        {"24 bits", 24, false, {}},
+        {"32 bits", 32, false, {0x00FF0000, 0x0000FF00, 0x000000FF}},
+        {"32 bits fields", 32, true, {0x0000FF00, 0x00FF0000, 0xFF000000}},
+    };
+    const int w = 4, h = 2, cell = 10;
+    const std::vector<uint32_t> many = {0x808080, 0xFF0000, 0x00FF00, 0x0000FF,
+                                        0xFFFFFF, 0x000000, 0xC08040, 0x2060A0};
+    const std::vector<uint32_t> two = {0x808080, 0xFFFFFF, 0xFFFFFF, 0x808080,
+                                       0xFFFFFF, 0x808080, 0x808080, 0xFFFFFF};
+    testsupport::TempDir dir;
+    const auto file = dir / "bmps.pdf";
+    TPDFDocument doc;
+    doc.SetFileName(file);
+    doc.StartDocument();
+    int row = 0;
+    for (const auto& f : formats) {
+        const auto bmp = dir / (std::string("image") + std::to_string(row) + ".bmp");
+        std::ofstream(bmp, std::ios::binary) << bmpOf(f, f.bits == 1 ? two : many, w, h);
+        const int index = doc.AddImageFromFile(bmp, pdf::icFlate);
+        doc.CurrentPage()->ShowImageAt(index, 50, 50 + row * 30, w * cell, h * cell, 0);
+        ++row;
+    }
+    doc.FinishDocument();
+    ASSERT_EQ(qpdfCheck(file).status, 0);
+    const Rgb page = renderRgb(file, dir.path());
+    ASSERT_GT(page.width, 0);
+    row = 0;
+    for (const auto& f : formats) {
+        const auto& colors = f.bits == 1 ? two : many;
+        const int tolerance = f.bits == 16 ? 8 : 1;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const uint32_t want = colors[size_t(y * w + x)];
+                const uint32_t got = page.at(50 + x * cell + cell / 2, 50 + row * 30 + y * cell + cell / 2);
+                for (int k = 0; k < 3; ++k)
+                    EXPECT_NEAR(int((got >> (8 * k)) & 255), int((want >> (8 * k)) & 255), tolerance)
+                        << f.name << " pixel " << x << "," << y << " got " << std::hex << got << " want " << want;
+            }
+        ++row;
+    }
+}
+
+// A monochrome picture whose palette has no black: its darker colour is drawn black under the
+// fax codes, whichever palette entry holds it.
+TEST(PdfImages, MonochromePaletteWithoutBlackByLuminance)
+{
+    testsupport::TempDir dir;
+    const auto file = dir / "red.pdf";
+    const int w = 64, h = 40;
+    TPDFDocument doc;
+    doc.SetFileName(file);
+    doc.StartDocument();
+    TPDFBitmap redFirst = pattern(w, h, true), whiteFirst = pattern(w, h, false);
+    redFirst.Palette = {0xFF0000, 0xFFFFFF};
+    whiteFirst.Palette = {0xFFFFFF, 0xFF0000};
+    const int a = doc.AddImage(redFirst, pdf::icCCITT42D);
+    const int b = doc.AddImage(whiteFirst, pdf::icCCITT42D);
+    EXPECT_FALSE(doc.Images().Items(a)->BlackIs1);
+    EXPECT_TRUE(doc.Images().Items(b)->BlackIs1);
+    doc.CurrentPage()->ShowImageAt(a, 100, 100, w, h, 0);
+    doc.CurrentPage()->ShowImageAt(b, 300, 100, w, h, 0);
+    doc.FinishDocument();
+    ASSERT_EQ(qpdfCheck(file).status, 0);
+    const Gray g = render(file, dir.path());
+    ASSERT_GT(g.width, 0);
+    for (int left : {100, 300}) {
+        int wrong = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                if ((g.at(left + x, 100 + y) < 128) != (((x / 8 + y / 8) % 2 == 0) || (x >= 40 && x < 43))) ++wrong;
+        EXPECT_LT(wrong, w * h / 10) << left;
+    }
+}
 
 TEST(PdfImages, CmykJpegsAreConvertedAdobeInvertedIncluded)
 {

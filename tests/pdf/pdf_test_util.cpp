@@ -32,6 +32,23 @@ Gray render(const std::filesystem::path& pdf, const std::filesystem::path& dir, 
     return g;
 }
 
+Rgb renderRgb(const std::filesystem::path& pdf, const std::filesystem::path& dir)
+{
+    Rgb r;
+    const auto base = dir / "render-rgb";
+    run("pdftoppm -r 72 -f 1 -l 1 -singlefile " + q(pdf) + " " + q(base));
+    const std::string data = fileText(base.string() + ".ppm");
+    std::istringstream in(data);
+    std::string magic;
+    int maxval = 0;
+    in >> magic >> r.width >> r.height >> maxval;
+    in.get();
+    const auto offset = size_t(in.tellg());
+    if (magic != "P6" || offset >= data.size()) return Rgb{};
+    r.pixels = data.substr(offset);
+    return r;
+}
+
 std::string streamOf(const std::filesystem::path& pdf, int object, const std::string& password)
 {
     const std::string pw = password.empty() ? "" : " --password='" + password + "'";

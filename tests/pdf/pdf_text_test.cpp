@@ -123,6 +123,41 @@ TEST(PdfText, MissingCharactersComeFromAFallbackFace)
     }
 }
 
+// Characters of the WinAnsi range that the face lacks (宋体 has no ™ † ‡ ‹ ›, 黑体 no • Š ž)
+// come from a face that has them: each is drawn where poppler places it.
+TEST(PdfText, WinAnsiCharactersTheFaceLacksComeFromAFallbackFace)
+{
+    const struct {
+        const char* face;
+        std::vector<std::string> marks;
+    } cases[] = {{"宋体", {"™", "†", "‡", "‹", "›", "ƒ", "˜", "‚"}}, {"黑体", {"•", "Š", "š", "Ž", "ž", "„", "ˆ"}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.face);
+        testsupport::TempDir dir;
+        const auto file = dir / "marks.pdf";
+        std::string text = "报价";
+        for (const auto& m : c.marks) text += " " + m;
+        {
+            TPDFDocument doc;
+            doc.SetFileName(file);
+            doc.StartDocument();
+            doc.CurrentPage()->SelectFont(c.face, 0, 24);
+            doc.CurrentPage()->ShowText(40, 40, 0, text);
+            doc.FinishDocument();
+        }
+        expectValid(file);
+        const Gray g = render(file, dir.path());
+        ASSERT_GT(g.width, 0);
+        const auto ws = words(file);
+        for (const auto& m : c.marks) {
+            const Word* w = find(ws, m);
+            ASSERT_NE(w, nullptr) << m;
+            EXPECT_GT(g.darkShare(int(w->x0), int(w->y0), int(std::ceil(w->x1)), int(std::ceil(w->y1))), 0.0)
+                << m << " is drawn blank";
+        }
+    }
+}
+
 TEST(PdfText, CodePointsBeyondTheBmpUseTheFormat12Map)
 {
     const char32_t bold = 0x1D400;  // MATHEMATICAL BOLD CAPITAL A
@@ -212,17 +247,58 @@ TEST(PdfText, AdvancesAreGroupedWithCharacterSpacing)
     EXPECT_TRUE(linesWith(page, " Td").empty());
 
     // The third character asks 1.5 em: it closes the first group, whose spacing spreads the
-    // difference, (1 + 1 + 1.5 − 3) / 3; the position then moves by the group's 3.5 em.
+    // difference, (1 + 1 + 1.5 − 3) / 3; the position then moves by the group's 3.5 em. The
+    // spacing ends with the text.
     page->ShowWideTextAdvances(40, 80, 0, u"中文中文", {10, 10, 15, 10});
     const auto& l = page->ContentLines();
-    std::vector<std::string> tail(l.end() - 4, l.end());
+    std::vector<std::string> tail(l.end() - 5, l.end());
     EXPECT_EQ(tail[0], "0.1667 Tc");
     EXPECT_EQ(tail[1].size(), 1 + 12 + 4u);
     EXPECT_EQ(tail[2], "3.5 0 Td");
     EXPECT_EQ(tail[3].size(), 1 + 4 + 4u);
+    EXPECT_EQ(tail[4], "0 Tc");
     doc.FinishDocument();
     expectValid(dir / "adv.pdf");
     EXPECT_NE(pdftotext(dir / "adv.pdf").find("中文中文"), std::string::npos);
+}
+
+// Character and word spacing are drawn as TextWidthOf measures them, at any size; the spacing
+// that a text with advances sets ends with it, so the next plain text keeps its natural width.
+TEST(PdfText, SpacingIsDrawnAsMeasured)
+{
+    testsupport::TempDir dir;
+    const auto file = dir / "spacing.pdf";
+    TPDFDocument doc;
+    doc.SetFileName(file);
+    doc.StartDocument();
+    TPDFPage* page = doc.CurrentPage();
+    page->SelectFont("宋体", 0, 20);
+    page->SetCharSpacing(2);
+    const double spaced = page->TextWidthOf("Spaced");
+    page->ShowText(40, 40, 0, "Spaced");
+    page->SetCharSpacing(0);
+    page->SetWordSpacing(6);
+    const double twoWords = page->TextWidthOf("Two words");
+    page->ShowText(40, 100, 0, "Two words");
+    page->SetWordSpacing(0);
+    page->SelectFont("宋体", 0, 12);
+    page->ShowWideTextAdvances(40, 160, 0, u"Wide", {20, 20, 20, 20});
+    const double natural = page->WideTextWidthOf(u"Natural");
+    page->ShowWideText(40, 200, 0, u"Natural");
+    doc.FinishDocument();
+    expectValid(file);
+
+    const auto ws = words(file);
+    const auto* s1 = find(ws, "Spaced");
+    const auto* two = find(ws, "Two");
+    const auto* w2 = find(ws, "words");
+    const auto* nat = find(ws, "Natural");
+    ASSERT_TRUE(s1 && two && w2 && nat);
+    // The last character's spacing is not part of the measured width.
+    EXPECT_NEAR(s1->x1 - s1->x0, spaced - 2, 0.5);
+    EXPECT_NEAR(w2->x1 - two->x0, twoWords, 0.5);
+    EXPECT_NEAR(nat->x0, 40, 0.5);
+    EXPECT_NEAR(nat->x1 - nat->x0, natural, 0.5);
 }
 
 TEST(PdfText, WideTextBlanksOnlyTheNoBreakSpace)

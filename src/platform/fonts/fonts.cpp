@@ -1,5 +1,7 @@
 #include "platform/fonts/fonts.h"
 
+#include "platform/fonts/recent_cache.h"
+
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -120,10 +122,10 @@ struct MappedFile {
 
 std::shared_ptr<MappedFile> mapFile(const std::filesystem::path& path)
 {
-    static std::map<std::string, std::shared_ptr<MappedFile>> files;
+    static RecentCache<std::string, MappedFile> files;
     const std::string key = path.string();
-    auto it = files.find(key);
-    if (it != files.end()) return it->second;
+    std::shared_ptr<MappedFile> evicted;
+    if (auto file = files.find(key, evicted)) return file;
     const int fd = ::open(key.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) throw FontError("Cannot open font file " + key);
     struct stat st{};
@@ -137,7 +139,7 @@ std::shared_ptr<MappedFile> mapFile(const std::filesystem::path& path)
     auto file = std::make_shared<MappedFile>();
     file->data = static_cast<const uint8_t*>(p);
     file->size = size_t(st.st_size);
-    files.emplace(key, file);
+    files.add(key, file, evicted);
     return file;
 }
 
@@ -272,14 +274,26 @@ std::vector<FaceEntry> enumerateFace(std::string_view faceName)
     return enumerateLocked(faceName);
 }
 
-std::vector<std::string> enumerateFamilies()
+std::vector<std::string> enumerateFamilies(int charset)
 {
+    if (charset == DEFAULT_CHARSET) charset = defaultCharset();
+    const char* lang = nullptr;
+    switch (charset) {
+    case ANSI_CHARSET: lang = "en"; break;
+    case SHIFTJIS_CHARSET: lang = "ja"; break;
+    case HANGEUL_CHARSET: lang = "ko"; break;
+    case GB2312_CHARSET: lang = "zh-cn"; break;
+    case CHINESEBIG5_CHARSET: lang = "zh-tw"; break;
+    default: break;
+    }
     std::lock_guard lock(fontMutex());
     std::vector<std::string> out;
     FcPattern* pattern = FcPatternCreate();
-    FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, FC_FONTFORMAT, nullptr);
-    FcFontSet* set = FcFontList(fontconfig(), pattern, objects);
-    FcObjectSetDestroy(objects);
+    if (lang) FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>(lang));
+    FcConfigSubstitute(fontconfig(), pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultMatch;
+    FcFontSet* set = FcFontSort(fontconfig(), pattern, FcFalse, nullptr, &result);
     FcPatternDestroy(pattern);
     if (!set) return out;
     for (int i = 0; i < set->nfont; ++i) {
@@ -292,7 +306,6 @@ std::vector<std::string> enumerateFamilies()
         if (std::find(out.begin(), out.end(), name) == out.end()) out.push_back(std::move(name));
     }
     FcFontSetDestroy(set);
-    std::sort(out.begin(), out.end());
     return out;
 }
 
@@ -370,11 +383,12 @@ void FontFace::load()
 
 std::shared_ptr<const FontFace> FontFace::open(const std::filesystem::path& file, int index)
 {
+    // A face dropped from the cache is freed after the lock: freeing it takes the lock.
+    std::shared_ptr<const FontFace> evicted;
     std::lock_guard lock(fontMutex());
-    static std::map<std::pair<std::string, int>, std::shared_ptr<const FontFace>> cache;
+    static RecentCache<std::pair<std::string, int>, const FontFace> cache;
     const auto key = std::make_pair(file.string(), index);
-    auto it = cache.find(key);
-    if (it != cache.end()) return it->second;
+    if (auto face = cache.find(key, evicted)) return face;
     FaceEntry e;
     e.file = file;
     e.index = index;
@@ -389,7 +403,7 @@ std::shared_ptr<const FontFace> FontFace::open(const std::filesystem::path& file
     face->entry_.bold = face->entry_.weight >= 600;
     face->entry_.trueType = FT_IS_SFNT(ft) && (ft->face_flags & FT_FACE_FLAG_SCALABLE) &&
                             face->table(makeTag('g', 'l', 'y', 'f')).has_value();
-    cache.emplace(key, face);
+    cache.add(key, face, evicted);
     return face;
 }
 
@@ -593,6 +607,15 @@ std::vector<std::string> fallbackFamiliesFor(char32_t code)
     std::lock_guard lock(cacheMutex);
     cache.emplace(code, chosen);
     return chosen;
+}
+
+bool trueTypeFontOfCharset(std::string_view faceName, int charset)
+{
+    for (const FaceEntry& e : enumerateFace(faceName)) {
+        if (!e.trueType) continue;
+        if (charset == DEFAULT_CHARSET || FontFace::open(e.file, e.index)->hasCharset(charset)) return true;
+    }
+    return false;
 }
 
 bool trueTypeFaceExists(std::string_view faceName, int charset)

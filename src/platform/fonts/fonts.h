@@ -56,8 +56,9 @@ struct FaceEntry {
 // Every font of the face name (after substitution), exact family match only; empty when the
 // face is not installed.
 std::vector<FaceEntry> enumerateFace(std::string_view faceName);
-// Families of installed TrueType fonts, each once, in fontconfig's order.
-std::vector<std::string> enumerateFamilies();
+// Families of installed TrueType fonts, each once, in the order fontconfig prefers them for the
+// charset's language (every installed family, the preferred first).
+std::vector<std::string> enumerateFamilies(int charset);
 
 struct TextMetrics {
     int ascent = 0;   // above the baseline, positive
@@ -130,5 +131,7 @@ std::vector<std::string> fallbackFamiliesFor(char32_t code);
 
 // Does the first font of the face (after substitution) exist as TrueType with the charset?
 bool trueTypeFaceExists(std::string_view faceName, int charset);
+// Is one of the face's TrueType fonts in the charset?
+bool trueTypeFontOfCharset(std::string_view faceName, int charset);
 
 }  // namespace platform::fonts
