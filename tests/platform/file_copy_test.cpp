@@ -1,6 +1,7 @@
 // Copies the client makes are its own files: the mode of a new file, whatever the source's,
 // and whatever stood at the target's name is replaced, never followed.
 #include "platform/new_file.h"
+#include "support/file_modes.h"
 #include "support/temp_dir.h"
 
 #include <algorithm>
@@ -11,32 +12,11 @@
 #include <unistd.h>
 
 namespace fs = std::filesystem;
+using testsupport::modeOf;
+using testsupport::ordinaryMode;
 using testsupport::readFile;
 using testsupport::TempDir;
 using testsupport::writeFile;
-
-namespace {
-
-mode_t modeOf(const fs::path& p)
-{
-    struct stat st {};
-    EXPECT_EQ(::lstat(p.c_str(), &st), 0) << p;
-    return st.st_mode & 07777;
-}
-
-// The mode any new file of this process gets.
-mode_t ordinaryMode(const fs::path& dir)
-{
-    const fs::path probe = dir / "probe";
-    const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
-    EXPECT_GE(fd, 0);
-    ::close(fd);
-    const mode_t mode = modeOf(probe);
-    fs::remove(probe);
-    return mode;
-}
-
-}  // namespace
 
 TEST(FileCopy, TheCopyHasTheOrdinaryModeAndReplacesWhatStoodThere)
 {

@@ -2,6 +2,7 @@
 // folder of the working folders, the export folder or the bid files is writable by others, even
 // when the documents put into the bid are.
 #include "BidFixture.h"
+#include "support/file_modes.h"
 #include "workspace/DocBidPipeline.h"
 
 #include <set>
@@ -9,20 +10,12 @@
 
 using namespace bidfiles;
 using namespace bidtest;
+using testsupport::CreationMask;
 
 namespace {
 
 const char* const kPrice =
     R"({"SupplierBidForBO":{"OfferBO":[{"num":"1","price":"100.00","total":"100.00"}],"OfferBOLength":"1","Package":{"priceMode":"0","priceRate":""}}})";
-
-class CreationMask {
-public:
-    explicit CreationMask(mode_t mask) : old_(::umask(mask)) {}
-    ~CreationMask() { ::umask(old_); }
-
-private:
-    mode_t old_;
-};
 
 class BidFileModes : public BidSession {
 protected:
