@@ -139,28 +139,24 @@ std::vector<std::string> HoldingProxy::operations()
     return operations_;
 }
 
+HoldingProxy::Held HoldingProxy::takeOldest()
+{
+    std::lock_guard lock(mutex_);
+    if (held_.empty()) throw std::logic_error("proxy: nothing held");
+    Held h = held_.front();
+    held_.pop_front();
+    return h;
+}
+
 void HoldingProxy::releaseOne()
 {
-    Held h;
-    {
-        std::lock_guard lock(mutex_);
-        if (held_.empty()) throw std::logic_error("proxy: nothing held");
-        h = held_.front();
-        held_.pop_front();
-    }
+    const Held h = takeOldest();
     pass(h.fd, h.request);
 }
 
 void HoldingProxy::closeOne()
 {
-    Held h;
-    {
-        std::lock_guard lock(mutex_);
-        if (held_.empty()) throw std::logic_error("proxy: nothing held");
-        h = held_.front();
-        held_.pop_front();
-    }
-    finish(h.fd);
+    finish(takeOldest().fd);
 }
 
 void HoldingProxy::pass(int fd, const std::string& request)
