@@ -2,6 +2,7 @@
 // through the client (the check of the chosen file, the copy, the viewer, the watermark of the
 // "HRPT" viewer and the seal count), each step with its time and the process's peak memory.
 #include "command_table.h"
+#include "qt_application.h"
 
 #include "../tests/support/plain_pdf.h"
 
@@ -16,7 +17,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -53,11 +53,7 @@ int pdfImport(const Args& a)
         std::cerr << "usage: pdf-import HRPT|other PDF FOLDER\n";
         return 2;
     }
-    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    static int argc = 1;
-    static char name[] = "vessoly-bench";
-    static char* argv[] = {name, nullptr};
-    QApplication app(argc, argv);
+    ensureWidgetApplication();
     const auto start = std::chrono::steady_clock::now();
     auto step = [&](const char* what) {
         const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
