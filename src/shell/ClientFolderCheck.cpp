@@ -1,35 +1,9 @@
 #include "shell/ClientFolderCheck.h"
 
 #include "platform/error_text.h"
-
-#include <cerrno>
-#include <cstdlib>
-#include <fcntl.h>
-#include <unistd.h>
+#include "platform/folder_access.h"
 
 namespace fs = std::filesystem;
-
-namespace {
-
-// 0 when a file can be created in the folder, else the errno. An unnamed file leaves nothing
-// behind; file systems without them get a named one, removed at once.
-int creationError(const fs::path& folder)
-{
-    int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-        ::close(fd);
-        return 0;
-    }
-    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return errno;
-    std::string name = (folder / ".vessoly-write-check.XXXXXX").string();
-    fd = ::mkstemp(name.data());
-    if (fd < 0) return errno;
-    ::close(fd);
-    ::unlink(name.c_str());
-    return 0;
-}
-
-}  // namespace
 
 std::string folderNotWritableMessage(const fs::path& folder, int errorNumber)
 {
@@ -42,10 +16,10 @@ std::string folderNotWritableMessage(const fs::path& folder, int errorNumber)
 
 std::optional<std::string> clientFolderProblem(const fs::path& clientFolder)
 {
-    if (const int e = creationError(clientFolder)) return folderNotWritableMessage(clientFolder, e);
+    if (const int e = platform::fileCreationError(clientFolder)) return folderNotWritableMessage(clientFolder, e);
     std::error_code ec;
     const fs::path data = clientFolder / "data";
     if (fs::is_directory(data, ec))
-        if (const int e = creationError(data)) return folderNotWritableMessage(data, e);
+        if (const int e = platform::fileCreationError(data)) return folderNotWritableMessage(data, e);
     return std::nullopt;
 }
