@@ -4,7 +4,6 @@
 #include "support/file_modes.h"
 #include "support/temp_dir.h"
 
-#include <algorithm>
 #include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
@@ -67,8 +66,5 @@ TEST(FileCopy, WhatCannotBeCopiedLeavesNoFile)
     EXPECT_FALSE(platform::copyFileFresh(dir / "src.txt", dir / "no-such-folder" / "t3", ec));
     for (const char* t : {"t1", "t2"}) EXPECT_FALSE(fs::exists(dir / t)) << t;
     // No temporary is left behind either.
-    std::vector<std::string> left;
-    for (const auto& e : fs::directory_iterator(dir.path())) left.push_back(e.path().filename().string());
-    std::sort(left.begin(), left.end());
-    EXPECT_EQ(left, (std::vector<std::string>{"a folder", "src.txt"}));
+    EXPECT_EQ(testsupport::namesIn(dir.path()), (std::vector<std::string>{"a folder", "src.txt"}));
 }

@@ -145,9 +145,7 @@ TEST_F(DocBid, ACopyThatFailsIntoTheExportFolderKeepsThePreviousExport)
     EXPECT_FALSE(EncryptBid(in, host, frames).success);
     EXPECT_EQ(host.messages, std::vector<std::string>({"复制PDF文件至导出目录失败！"}));
     EXPECT_EQ(digests(), before);
-    std::vector<std::string> inExportFolder;
-    for (const auto& e : fs::directory_iterator(host.exportFolder)) inExportFolder.push_back(e.path().filename().string());
-    EXPECT_EQ(inExportFolder, std::vector<std::string>({exportDir.filename().string()}));
+    EXPECT_EQ(testsupport::namesIn(host.exportFolder), std::vector<std::string>({exportDir.filename().string()}));
 }
 
 TEST_F(DocBid, EarlyStopsAndTheirMessages)
@@ -472,7 +470,5 @@ TEST_F(DocBid, NamesThatReadAsPathsStayInTheirFolders)
     ASSERT_TRUE(result.success) << (host.messages.empty() ? "" : host.messages.back());
     EXPECT_EQ(result.bidFile.parent_path(), host.exportFolder / "办公设备采购(01)....东海信达");
     EXPECT_EQ(result.bidFile.filename().string(), "....东海信达-..ZB101-20261201.093005.标书");
-    std::vector<std::string> inExportFolder;
-    for (const auto& e : fs::directory_iterator(host.exportFolder)) inExportFolder.push_back(e.path().filename().string());
-    EXPECT_EQ(inExportFolder, std::vector<std::string>({"办公设备采购(01)....东海信达"}));
+    EXPECT_EQ(testsupport::namesIn(host.exportFolder), std::vector<std::string>({"办公设备采购(01)....东海信达"}));
 }

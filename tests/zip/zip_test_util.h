@@ -82,13 +82,7 @@ inline std::map<std::string, std::string> folderContents(const fs::path& dir)
     return m;
 }
 
-inline std::vector<std::string> fileNames(const fs::path& dir)
-{
-    std::vector<std::string> v;
-    for (const auto& e : fs::directory_iterator(dir)) v.push_back(e.path().filename().string());
-    std::sort(v.begin(), v.end());
-    return v;
-}
+inline std::vector<std::string> fileNames(const fs::path& dir) { return testsupport::namesIn(dir); }
 
 // The parts of base.zip in order: base.zip.z01, ..., then base.zip.
 inline std::vector<fs::path> partsOf(const fs::path& zip)
