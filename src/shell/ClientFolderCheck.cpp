@@ -7,8 +7,7 @@ namespace fs = std::filesystem;
 
 std::string folderNotWritableMessage(const fs::path& folder, int errorNumber)
 {
-    std::string reason = platform::errnoText(errorNumber);
-    return "客户端所在的文件夹无法写入" + (reason.empty() ? std::string() : "（" + reason + "）") + "：\r\n" +
+    return platform::withReason("客户端所在的文件夹无法写入", platform::errnoText(errorNumber)) + "：\r\n" +
            folder.string() +
            "\r\n客户端在这个文件夹里保存设置，升级时也要替换其中的文件。请把客户端安装到当前用户可以写入的文件夹，"
            "或者让当前用户可以写入这个文件夹，然后再启动客户端。";
