@@ -1,5 +1,6 @@
 // Bid commands: the document-mode bid encryption on a project made of given PDFs.
 #include "command_table.h"
+#include "qt_application.h"
 
 #include <QApplication>
 #include <QWidget>
@@ -28,17 +29,6 @@ namespace fs = std::filesystem;
 namespace bench {
 
 namespace {
-
-void ensureWidgetApplication()
-{
-    if (QCoreApplication::instance()) return;
-    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    static int argc = 1;
-    static char name[] = "vessoly-bench";
-    static char* argv[] = {name, nullptr};
-    static auto* app = new QApplication(argc, argv);
-    (void)app;
-}
 
 // A one-page PDF with a line of text, for the offer document.
 std::string onePagePdf()

@@ -2,6 +2,9 @@
 // through the client (the check of the chosen file, the copy, the viewer, the watermark of the
 // "HRPT" viewer and the seal count), each step with its time and the process's peak memory.
 #include "command_table.h"
+#include "qt_application.h"
+
+#include "../tests/support/plain_pdf.h"
 
 #include "platform/pdf_structure.h"
 #include "platform/text_file.h"
@@ -14,7 +17,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -33,32 +35,7 @@ int pdfPages(const Args& a)
     }
     const int n = std::stoi(a[0]);
     std::ofstream out(a[1], std::ios::binary | std::ios::trunc);
-    std::string text = "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n";
-    std::vector<size_t> offsets;
-    auto object = [&](const std::string& body) {
-        offsets.push_back(text.size());
-        text += std::to_string(offsets.size()) + " 0 obj\n" + body + "\nendobj\n";
-    };
-    object("<< /Type /Catalog /Pages 2 0 R >>");
-    std::string kids;
-    for (int i = 0; i < n; ++i) kids += std::to_string(4 + 2 * i) + " 0 R ";
-    object("<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(n) + " >>");
-    object("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
-    for (int i = 0; i < n; ++i) {
-        object("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /Font << /F1 3 0 R >> >> "
-               "/Contents " + std::to_string(5 + 2 * i) + " 0 R >>");
-        const std::string line = "BT /F1 24 Tf 72 760 Td (Page " + std::to_string(i + 1) + ") Tj ET";
-        object("<< /Length " + std::to_string(line.size()) + " >>\nstream\n" + line + "\nendstream");
-    }
-    const size_t xref = text.size();
-    text += "xref\n0 " + std::to_string(offsets.size() + 1) + "\n0000000000 65535 f \n";
-    for (size_t o : offsets) {
-        char entry[32];
-        std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", o);
-        text += entry;
-    }
-    text += "trailer\n<< /Size " + std::to_string(offsets.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-            std::to_string(xref) + "\n%%EOF\n";
+    const std::string text = testsupport::plainPdf(n, "");
     out.write(text.data(), static_cast<std::streamsize>(text.size()));
     return out ? 0 : 1;
 }
@@ -76,11 +53,7 @@ int pdfImport(const Args& a)
         std::cerr << "usage: pdf-import HRPT|other PDF FOLDER\n";
         return 2;
     }
-    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    static int argc = 1;
-    static char name[] = "vessoly-bench";
-    static char* argv[] = {name, nullptr};
-    QApplication app(argc, argv);
+    ensureWidgetApplication();
     const auto start = std::chrono::steady_clock::now();
     auto step = [&](const char* what) {
         const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

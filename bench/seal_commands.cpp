@@ -1,5 +1,6 @@
 // Seal commands: sealing a PDF, counting its seals, wrapping a bid key.
 #include "command_table.h"
+#include "qt_application.h"
 
 #include "platform/atomic_file.h"
 #include "platform/text_file.h"
@@ -7,9 +8,6 @@
 #include "softca/PdfUpdate.h"
 #include "softca/Token.h"
 
-#include <QGuiApplication>
-
-#include <cstdlib>
 #include <iostream>
 #include <memory>
 
@@ -17,25 +15,13 @@ namespace bench {
 
 namespace {
 
-// Stamps are drawn with Qt's fonts: a GUI application without a display.
-void ensureGuiApplication()
-{
-    if (QCoreApplication::instance()) return;
-    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    static int argc = 1;
-    static char name[] = "vessoly-bench";
-    static char* argv[] = {name, nullptr};
-    static auto* app = new QGuiApplication(argc, argv);
-    (void)app;
-}
-
 int sealPdf(const Args& a)
 {
     if (a.size() != 4) {
         std::cerr << "usage: seal-pdf TOKEN PIN IN OUT\n";
         return 2;
     }
-    ensureGuiApplication();
+    ensureGuiApplication();  // stamps are drawn with Qt's fonts
     const softca::Token token(a[0]);
     const std::string in = platform::readFileBytes(a[2]);
     const std::string out = softca::sealPdf(in, token, a[1], 0);

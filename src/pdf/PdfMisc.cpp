@@ -239,12 +239,6 @@ void NormalizeRect(TIntRect& r)
     if (r.Bottom < r.Top) std::swap(r.Top, r.Bottom);
 }
 
-void NormalizeCorners(int& x1, int& y1, int& x2, int& y2)
-{
-    if (x2 < x1) std::swap(x1, x2);
-    if (y2 < y1) std::swap(y1, y2);
-}
-
 void NormalizeFloatCorners(double& x1, double& y1, double& x2, double& y2)
 {
     if (x2 < x1) std::swap(x1, x2);

@@ -46,7 +46,6 @@ struct TFloatPoint {
     double x = 0, y = 0;
 };
 void NormalizeRect(TIntRect& r);
-void NormalizeCorners(int& x1, int& y1, int& x2, int& y2);
 void NormalizeFloatCorners(double& x1, double& y1, double& x2, double& y2);
 TFloatPoint MakeFloatPoint(double x, double y);
 void RotatePoint(double x, double y, double angle, double& xr, double& yr);

@@ -12,12 +12,6 @@ namespace {
 std::mutex logMutex;
 std::function<void(const std::string&)> errorLog;
 
-std::string withReason(std::string sentence, const std::string& reason)
-{
-    if (!reason.empty()) sentence += "（" + reason + "）";
-    return sentence;
-}
-
 bool plainAscii(const char* text)
 {
     for (const char* p = text; *p; ++p)
@@ -42,6 +36,12 @@ std::string FileError::supplierText() const
     case FileAction::Remove: sentence = "无法删除："; break;
     }
     return withReason(sentence + path_.string(), errnoText(errorNumber_));
+}
+
+std::string withReason(std::string sentence, const std::string& reason)
+{
+    if (!reason.empty()) sentence += "（" + reason + "）";
+    return sentence;
 }
 
 std::string errnoText(int e)

@@ -34,6 +34,10 @@ private:
     int errorNumber_;
 };
 
+// The sentence with the reason after it in full-width brackets; the sentence alone when there
+// is no reason.
+std::string withReason(std::string sentence, const std::string& reason);
+
 // An errno in a few Chinese words ("没有权限"); empty for 0.
 std::string errnoText(int errorNumber);
 

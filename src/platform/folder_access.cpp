@@ -1,13 +1,29 @@
 #include "platform/folder_access.h"
 
+#include "platform/new_file.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <stdlib.h>
 #include <unistd.h>
-#include <vector>
 
 namespace platform {
+
+int fileCreationError(const std::filesystem::path& folder)
+{
+    int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        ::close(fd);
+        return 0;
+    }
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return errno;
+    std::string name = (folder / ".vessoly-write-check.XXXXXX").string();
+    fd = createUniqueFile(name, 0600);
+    if (fd < 0) return errno;
+    ::close(fd);
+    ::unlink(name.c_str());
+    return 0;
+}
 
 bool canCreateFilesIn(const std::filesystem::path& folder, std::string* detail)
 {
@@ -16,17 +32,8 @@ bool canCreateFilesIn(const std::filesystem::path& folder, std::string* detail)
         if (detail) *detail = "not a folder: " + folder.string();
         return false;
     }
-    const std::string pattern = (folder / ".write-check-XXXXXX").string();
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    const int fd = mkstemp(name.data());
-    if (fd < 0) {
-        if (detail) *detail = "cannot create a file in " + folder.string() + ": " + std::strerror(errno);
-        return false;
-    }
-    close(fd);
-    if (unlink(name.data()) != 0) {
-        if (detail) *detail = "cannot remove a file from " + folder.string() + ": " + std::strerror(errno);
+    if (const int e = fileCreationError(folder)) {
+        if (detail) *detail = "cannot create a file in " + folder.string() + ": " + std::strerror(e);
         return false;
     }
     return true;

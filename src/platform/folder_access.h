@@ -6,7 +6,12 @@
 
 namespace platform {
 
-// Creates and removes a scratch file in the folder; false with the reason in detail otherwise.
+// 0 when a file can be created in the folder, else the errno of the failure. An unnamed file
+// leaves nothing behind; a file system without them gets a named one, removed at once.
+int fileCreationError(const std::filesystem::path& folder);
+
+// Whether the path is a folder in which a file can be created; false with the reason in
+// detail otherwise.
 bool canCreateFilesIn(const std::filesystem::path& folder, std::string* detail = nullptr);
 
 }  // namespace platform

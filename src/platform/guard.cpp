@@ -5,11 +5,6 @@
 
 namespace platform {
 
-void reportUnhandled(const std::string& message)
-{
-    showMessage(message);
-}
-
 void reportUnhandled(const std::exception& error)
 {
     const std::string shown = supplierMessage(error);

@@ -9,8 +9,6 @@
 
 namespace platform {
 
-// Shows the message of an error that escaped a handler, as it is.
-void reportUnhandled(const std::string& message);
 // Shows an error that escaped a handler in the supplier's words and logs its detail.
 void reportUnhandled(const std::exception& error);
 // The same for something thrown that is no std::exception.

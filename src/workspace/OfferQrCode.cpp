@@ -50,9 +50,8 @@ bool FetchQrCode(const std::filesystem::path& offerFile, const std::filesystem::
     std::error_code ec;
     if (!std::filesystem::exists(offerFile, ec)) return false;
     // An offer file that cannot be read raises to the caller, which tells it apart.
-    const std::string text = OfferFileText(offerFile);
+    const std::string digest = OfferDigestText(offerFile);
     try {
-        const std::string digest = md5::DigestToHex(md5::DigestString(text + QrKeyText()));
         platform::writeLines(qrstrFile, {digest});
         const std::string answer = query(digest);
         if (answer.empty()) {

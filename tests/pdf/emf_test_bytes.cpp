@@ -87,8 +87,11 @@ Bytes fontRecord(uint32_t index, int32_t height, const std::u16string& face, int
     return record(82, b);
 }
 
-Bytes textRecord(int32_t x, int32_t y, const std::u16string& text, const std::vector<int32_t>& dx, uint32_t options,
-                 int32_t left, int32_t top, int32_t right, int32_t bottom)
+// An EXTTEXTOUTW or EXTTEXTOUTA: the reference point, `count` characters as the string's bytes
+// (padded to 4), the options, the clip rectangle and the advances.
+static Bytes extTextRecord(uint32_t type, int32_t x, int32_t y, uint32_t count, const Bytes& string,
+                           const std::vector<int32_t>& dx, uint32_t options, int32_t left, int32_t top,
+                           int32_t right, int32_t bottom)
 {
     Bytes b;
     for (int i = 0; i < 4; ++i) putU32(b, 0);  // bounds
@@ -97,39 +100,30 @@ Bytes textRecord(int32_t x, int32_t y, const std::u16string& text, const std::ve
     putF32(b, 1);
     putU32(b, uint32_t(x));
     putU32(b, uint32_t(y));
-    putU32(b, uint32_t(text.size()));
+    putU32(b, count);
     const uint32_t offString = 76;
-    const uint32_t stringBytes = uint32_t((text.size() * 2 + 3) / 4 * 4);
+    const uint32_t stringBytes = uint32_t((string.size() + 3) / 4 * 4);
     putU32(b, offString);
     putU32(b, options);
     for (int32_t v : {left, top, right, bottom}) putU32(b, uint32_t(v));
     putU32(b, dx.empty() ? 0 : offString + stringBytes);
-    for (char16_t c : text) putU16(b, uint16_t(c));
+    b.insert(b.end(), string.begin(), string.end());
     while (b.size() % 4) b.push_back(0);
     for (int32_t d : dx) putU32(b, uint32_t(d));
-    return record(84, b);
+    return record(type, b);
+}
+
+Bytes textRecord(int32_t x, int32_t y, const std::u16string& text, const std::vector<int32_t>& dx, uint32_t options,
+                 int32_t left, int32_t top, int32_t right, int32_t bottom)
+{
+    Bytes string;
+    for (char16_t c : text) putU16(string, uint16_t(c));
+    return extTextRecord(84, x, y, uint32_t(text.size()), string, dx, options, left, top, right, bottom);
 }
 
 Bytes ansiTextRecord(int32_t x, int32_t y, const std::string& bytes, const std::vector<int32_t>& dx)
 {
-    Bytes b;
-    for (int i = 0; i < 4; ++i) putU32(b, 0);  // bounds
-    putU32(b, 1);                               // graphics mode
-    putF32(b, 1);
-    putF32(b, 1);
-    putU32(b, uint32_t(x));
-    putU32(b, uint32_t(y));
-    putU32(b, uint32_t(bytes.size()));
-    const uint32_t offString = 76;
-    const uint32_t stringBytes = uint32_t((bytes.size() + 3) / 4 * 4);
-    putU32(b, offString);
-    putU32(b, 0);
-    for (int i = 0; i < 4; ++i) putU32(b, 0);
-    putU32(b, dx.empty() ? 0 : offString + stringBytes);
-    for (char c : bytes) b.push_back(uint8_t(c));
-    while (b.size() % 4) b.push_back(0);
-    for (int32_t d : dx) putU32(b, uint32_t(d));
-    return record(83, b);
+    return extTextRecord(83, x, y, uint32_t(bytes.size()), Bytes(bytes.begin(), bytes.end()), dx, 0, 0, 0, 0, 0);
 }
 
 Bytes angleArcRecord(int32_t x, int32_t y, uint32_t radius, float start, float sweep)

@@ -1,9 +1,9 @@
 // Copies the client makes are its own files: the mode of a new file, whatever the source's,
 // and whatever stood at the target's name is replaced, never followed.
 #include "platform/new_file.h"
+#include "support/file_modes.h"
 #include "support/temp_dir.h"
 
-#include <algorithm>
 #include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
@@ -11,32 +11,11 @@
 #include <unistd.h>
 
 namespace fs = std::filesystem;
+using testsupport::modeOf;
+using testsupport::ordinaryMode;
 using testsupport::readFile;
 using testsupport::TempDir;
 using testsupport::writeFile;
-
-namespace {
-
-mode_t modeOf(const fs::path& p)
-{
-    struct stat st {};
-    EXPECT_EQ(::lstat(p.c_str(), &st), 0) << p;
-    return st.st_mode & 07777;
-}
-
-// The mode any new file of this process gets.
-mode_t ordinaryMode(const fs::path& dir)
-{
-    const fs::path probe = dir / "probe";
-    const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
-    EXPECT_GE(fd, 0);
-    ::close(fd);
-    const mode_t mode = modeOf(probe);
-    fs::remove(probe);
-    return mode;
-}
-
-}  // namespace
 
 TEST(FileCopy, TheCopyHasTheOrdinaryModeAndReplacesWhatStoodThere)
 {
@@ -87,8 +66,5 @@ TEST(FileCopy, WhatCannotBeCopiedLeavesNoFile)
     EXPECT_FALSE(platform::copyFileFresh(dir / "src.txt", dir / "no-such-folder" / "t3", ec));
     for (const char* t : {"t1", "t2"}) EXPECT_FALSE(fs::exists(dir / t)) << t;
     // No temporary is left behind either.
-    std::vector<std::string> left;
-    for (const auto& e : fs::directory_iterator(dir.path())) left.push_back(e.path().filename().string());
-    std::sort(left.begin(), left.end());
-    EXPECT_EQ(left, (std::vector<std::string>{"a folder", "src.txt"}));
+    EXPECT_EQ(testsupport::namesIn(dir.path()), (std::vector<std::string>{"a folder", "src.txt"}));
 }

@@ -10,6 +10,7 @@
 #include "sim_server.h"
 #include "softca/Controls.h"
 #include "softca/Token.h"
+#include "support/file_modes.h"
 #include "support/scripted_dialogs.h"
 #include "support/temp_dir.h"
 #include "updater/UpFrm.h"
@@ -20,10 +21,10 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
+using testsupport::modeOf;
 using testsupport::readFile;
 using testsupport::writeFile;
 
@@ -48,13 +49,6 @@ Output run(const std::string& program, const QStringList& args)
     o.text = p.readAll().toStdString();
     o.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     return o;
-}
-
-unsigned modeOf(const fs::path& p)
-{
-    struct stat st {};
-    ::lstat(p.c_str(), &st);
-    return st.st_mode & 07777;
 }
 
 class InstalledClient : public ::testing::Test {

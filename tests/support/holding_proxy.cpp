@@ -1,7 +1,7 @@
 #include "holding_proxy.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
+#include "support/loopback.h"
+
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -81,16 +81,8 @@ HoldingProxy::HoldingProxy(const std::string& upstream)
     size_t used = 0;
     upstreamPort_ = std::stoi(upstream.substr(scheme.size()), &used);
     context_ = upstream.substr(scheme.size() + used);
-    listenFd_ = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = 0;
-    if (bind(listenFd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(listenFd_, 16) != 0)
-        throw std::runtime_error("proxy: no loopback port");
-    socklen_t len = sizeof a;
-    getsockname(listenFd_, reinterpret_cast<sockaddr*>(&a), &len);
-    port_ = ntohs(a.sin_port);
+    listenFd_ = bindLoopback(port_, 16);
+    if (listenFd_ < 0) throw std::runtime_error("proxy: no loopback port");
     thread_ = std::thread([this] { run(); });
 }
 
@@ -147,43 +139,35 @@ std::vector<std::string> HoldingProxy::operations()
     return operations_;
 }
 
+HoldingProxy::Held HoldingProxy::takeOldest()
+{
+    std::lock_guard lock(mutex_);
+    if (held_.empty()) throw std::logic_error("proxy: nothing held");
+    Held h = held_.front();
+    held_.pop_front();
+    return h;
+}
+
 void HoldingProxy::releaseOne()
 {
-    Held h;
-    {
-        std::lock_guard lock(mutex_);
-        if (held_.empty()) throw std::logic_error("proxy: nothing held");
-        h = held_.front();
-        held_.pop_front();
-    }
+    const Held h = takeOldest();
     pass(h.fd, h.request);
 }
 
 void HoldingProxy::closeOne()
 {
-    Held h;
-    {
-        std::lock_guard lock(mutex_);
-        if (held_.empty()) throw std::logic_error("proxy: nothing held");
-        h = held_.front();
-        held_.pop_front();
-    }
-    finish(h.fd);
+    finish(takeOldest().fd);
 }
 
 void HoldingProxy::pass(int fd, const std::string& request)
 {
-    const int up = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = htons(uint16_t(upstreamPort_));
+    const int up = connectLoopback(upstreamPort_);
     std::string answer;
-    if (connect(up, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
+    if (up >= 0) {
         sendAll(up, closing(request));
         answer = readMessage(up);
+        close(up);
     }
-    close(up);
     sendAll(fd, closing(answer));
     finish(fd);
 }

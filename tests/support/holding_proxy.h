@@ -39,6 +39,7 @@ private:
         int fd;
         std::string request;
     };
+    Held takeOldest();  // the oldest held request, no longer held
     void run();
     void serve(int fd);
     void pass(int fd, const std::string& request);

@@ -1,58 +1,22 @@
 #include "support/pdf_fixture.h"
 
+#include "support/plain_pdf.h"
 #include "support/temp_dir.h"
-
-#include <cstdio>
-#include <vector>
 
 namespace testsupport {
 
 namespace {
-// The PDF of makePdf; a filler other than empty goes into a comment after the font object.
-std::string buildPdf(int pages, int rotate, const std::string& filler)
-{
-    std::vector<std::string> objects;
-    // 1 catalog, 2 pages, 3 font, then page and content pairs.
-    objects.push_back("<< /Type /Catalog /Pages 2 0 R >>");
-    std::string kids;
-    for (int i = 0; i < pages; ++i) kids += std::to_string(4 + 2 * i) + " 0 R ";
-    objects.push_back("<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>");
-    objects.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>" +
-                      (filler.empty() ? std::string() : "\n%" + filler));
-    for (int i = 0; i < pages; ++i) {
-        const std::string turn = rotate ? " /Rotate " + std::to_string(rotate) : std::string();
-        objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842]" + turn +
-                          " /Resources << /Font << /F1 3 0 R >> >> /Contents " + std::to_string(5 + 2 * i) + " 0 R >>");
-        const std::string text = "BT /F1 24 Tf 72 760 Td (Page " + std::to_string(i + 1) + " of the bid) Tj ET";
-        objects.push_back("<< /Length " + std::to_string(text.size()) + " >>\nstream\n" + text + "\nendstream");
-    }
-    std::string out = "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n";
-    std::vector<size_t> offsets;
-    for (size_t i = 0; i < objects.size(); ++i) {
-        offsets.push_back(out.size());
-        out += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-    }
-    const size_t xref = out.size();
-    out += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-    for (size_t off : offsets) {
-        char line[32];
-        std::snprintf(line, sizeof line, "%010zu 00000 n \n", off);
-        out += line;
-    }
-    out += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-           std::to_string(xref) + "\n%%EOF\n";
-    return out;
-}
+constexpr const char* kCaption = " of the bid";
 }  // namespace
 
-std::string makePdf(int pages, int rotate) { return buildPdf(pages, rotate, {}); }
+std::string makePdf(int pages, int rotate) { return plainPdf(pages, kCaption, rotate); }
 
 std::string makePdfOfSize(size_t bytes, int seed)
 {
     // The offsets grow with the filler, and their digits may too: try until the size is met.
     size_t filler = 0;
     for (int attempt = 0; attempt < 8; ++attempt) {
-        const std::string pdf = buildPdf(1, 0, std::string(filler, char('a' + seed % 26)));
+        const std::string pdf = plainPdf(1, kCaption, 0, std::string(filler, char('a' + seed % 26)));
         if (pdf.size() == bytes) return pdf;
         if (pdf.size() > bytes && filler == 0) break;
         filler = filler + bytes - pdf.size();

@@ -2,10 +2,7 @@
 // A loopback port that refuses every connection and stays the test's own while the object
 // lives: bound, never listening, so no other program can take it meanwhile (a server that was
 // stopped frees its port for whoever binds next).
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include "support/loopback.h"
 
 #include <string>
 
@@ -15,17 +12,12 @@ class RefusingPort {
 public:
     RefusingPort()
     {
-        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        a.sin_port = 0;
-        ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        socklen_t len = sizeof a;
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
-        port_ = ntohs(a.sin_port);
+        fd_ = bindLoopback(port_, 0);
     }
-    ~RefusingPort() { ::close(fd_); }
+    ~RefusingPort()
+    {
+        if (fd_ >= 0) ::close(fd_);
+    }
     RefusingPort(const RefusingPort&) = delete;
     RefusingPort& operator=(const RefusingPort&) = delete;
     int port() const { return port_; }

@@ -2,6 +2,7 @@
 // A scratch folder removed at the end of the test.
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace testsupport {
 
@@ -22,5 +23,7 @@ private:
 void writeFile(const std::filesystem::path& path, const std::string& bytes);
 // Reads a whole file; empty when missing.
 std::string readFile(const std::filesystem::path& path);
+// The names of what lies directly in a folder, sorted; throws when it cannot be listed.
+std::vector<std::string> namesIn(const std::filesystem::path& folder);
 
 }  // namespace testsupport

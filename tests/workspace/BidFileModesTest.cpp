@@ -1,61 +1,20 @@
 // The modes of what a document-mode bid run writes, under the usual creation mask 022: no file or
 // folder of the working folders, the export folder or the bid files is writable by others, even
 // when the documents put into the bid are.
-#include "BidFixture.h"
-#include "workspace/DocBidPipeline.h"
+#include "DocBidFixture.h"
+#include "support/file_modes.h"
 
 #include <set>
 #include <sys/stat.h>
 
 using namespace bidfiles;
 using namespace bidtest;
+using testsupport::CreationMask;
 
 namespace {
 
-const char* const kPrice =
-    R"({"SupplierBidForBO":{"OfferBO":[{"num":"1","price":"100.00","total":"100.00"}],"OfferBOLength":"1","Package":{"priceMode":"0","priceRate":""}}})";
-
-class CreationMask {
-public:
-    explicit CreationMask(mode_t mask) : old_(::umask(mask)) {}
-    ~CreationMask() { ::umask(old_); }
-
-private:
-    mode_t old_;
-};
-
-class BidFileModes : public BidSession {
+class BidFileModes : public DocBid {
 protected:
-    void SetUp() override
-    {
-        BidSession::SetUp();
-        setProject("办公设备采购(01)", "01", "U1P1");
-    }
-
-    DocBidInput input()
-    {
-        DocBidInput in;
-        in.activePage = 1;
-        in.rowSelected = true;
-        in.projectRow = {"办公设备采购", "ZB2026-118", "", "", "", "", "", "AB", "CD"};
-        in.caType = "HRPT";
-        in.bidforId = "BF-9";
-        in.tenderVersion = "3";
-        in.platformName = "东海市政府采购电子交易平台";
-        in.priceFile = dir / "data" / "U1P1.price";
-        in.bookmarkFile = dir / "data" / "U1P1.bookmark";
-        writeFile(in.priceFile, kPrice);
-        // Large enough for two parts of the bid archive.
-        const fs::path tech = sealedDocument("技术部分.pdf", 1500000);
-        const fs::path offer = sealedDocument("price_fxbjb.pdf", 0);
-        DocBidNode part{"技术部分", "3", tech.string(), 1, {}};
-        part.children = {{"技术参数", "31", "1*2*", 2, {}}, {"售后服务", "32", "2*2*", 2, {}}};
-        DocBidNode price{"报价部分", "99", "price", 4, {}};
-        DocBidNode offerPdf{"分项报价表", "100", offer.string(), 11, {}};
-        in.tree = {part, price, offerPdf};
-        return in;
-    }
-
     // What lies below the folders, each path once.
     static std::set<fs::path> below(const std::vector<fs::path>& roots)
     {
@@ -74,7 +33,8 @@ protected:
 TEST_F(BidFileModes, NothingTheRunWritesIsWritableByOthers)
 {
     CreationMask mask(022);
-    const DocBidInput in = input();
+    // Large enough for two parts of the bid archive.
+    const DocBidInput in = input(1500000);
     // The documents and the offer as a supplier's share may hold them.
     for (const fs::path& source : {fs::path(in.tree[0].bookMark), fs::path(in.tree[2].bookMark), in.priceFile})
         fs::permissions(source, fs::perms(0666));

@@ -1,11 +1,10 @@
 // The document-mode bid encryption on the software CA device; the bid file is judged by
 // outside tools only: unzip and 7zz, openssl (cms and des-cbc), md5sum and pdfsig.
-#include "BidFixture.h"
+#include "DocBidFixture.h"
 #include "seal/BJCAFrm.h"
 #include "workspace/BidCommands.h"
 #include "workspace/BidFolders.h"
 #include "workspace/BidRun.h"
-#include "workspace/DocBidPipeline.h"
 #include "workspace/ExportSwap.h"
 #include "platform/disk_space.h"
 
@@ -19,43 +18,8 @@ using namespace bidtest;
 
 namespace {
 
-const char* const kPrice =
-    R"({"SupplierBidForBO":{"OfferBO":[{"num":"1","price":"100.00","total":"100.00"}],"OfferBOLength":"1","Package":{"priceMode":"0","priceRate":""}}})";
 const char* const kSuccess =
     "加密成功，请登录东海市政府采购电子交易平台进行投标文件上传，投标文件位于您设置的导出文件夹位置内（后缀为.标书的文件）！";
-
-class DocBid : public BidSession {
-protected:
-    void SetUp() override
-    {
-        BidSession::SetUp();
-        setProject("办公设备采购(01)", "01", "U1P1");
-    }
-
-    DocBidInput input(size_t noise)
-    {
-        DocBidInput in;
-        in.activePage = 1;
-        in.rowSelected = true;
-        in.projectRow = {"办公设备采购", "ZB2026-118", "", "", "", "", "", "AB", "CD"};
-        in.caType = "HRPT";
-        in.bidforId = "BF-9";
-        in.tenderVersion = "3";
-        in.platformName = "东海市政府采购电子交易平台";
-        in.priceFile = dir / "data" / "U1P1.price";
-        in.bookmarkFile = dir / "data" / "U1P1.bookmark";
-        writeFile(in.priceFile, kPrice);
-        const fs::path tech = sealedDocument("技术部分.pdf", noise);
-        const fs::path offer = sealedDocument("price_fxbjb.pdf", 0);
-        DocBidNode part{"技术部分", "3", tech.string(), 1, {}};
-        part.children = {{"技术参数", "31", "1*2*", 2, {}}, {"售后服务", "32", "2*2*", 2, {}}};
-        DocBidNode price{"报价部分", "99", "price", 4, {}};
-        DocBidNode offerPdf{"分项报价表", "100", offer.string(), 11, {}};
-        in.tree = {part, price, offerPdf};
-        return in;
-    }
-
-};
 
 }  // namespace
 
@@ -177,17 +141,11 @@ TEST_F(DocBid, ACopyThatFailsIntoTheExportFolderKeepsThePreviousExport)
 
     // The sealed document goes just as the export starts: its copy fails.
     host.messages.clear();
-    host.onStep = [&](const std::string& step) {
-        if (step != "复制标书文件至导出文件夹") return;
-        fs::remove(in.tree[0].bookMark);
-        fs::create_directory(in.tree[0].bookMark);
-    };
+    failTheExportCopy(in);
     EXPECT_FALSE(EncryptBid(in, host, frames).success);
     EXPECT_EQ(host.messages, std::vector<std::string>({"复制PDF文件至导出目录失败！"}));
     EXPECT_EQ(digests(), before);
-    std::vector<std::string> inExportFolder;
-    for (const auto& e : fs::directory_iterator(host.exportFolder)) inExportFolder.push_back(e.path().filename().string());
-    EXPECT_EQ(inExportFolder, std::vector<std::string>({exportDir.filename().string()}));
+    EXPECT_EQ(testsupport::namesIn(host.exportFolder), std::vector<std::string>({exportDir.filename().string()}));
 }
 
 TEST_F(DocBid, EarlyStopsAndTheirMessages)
@@ -462,11 +420,7 @@ TEST_F(DocBid, AReplacementCutOffIsFinishedByTheNextRun)
     fs::rename(result, StagedExport(result));
 
     host.messages.clear();
-    host.onStep = [&](const std::string& step) {
-        if (step != "复制标书文件至导出文件夹") return;
-        fs::remove(in.tree[0].bookMark);
-        fs::create_directory(in.tree[0].bookMark);
-    };
+    failTheExportCopy(in);
     EXPECT_FALSE(EncryptBid(in, host, frames).success);
     EXPECT_EQ(host.messages, std::vector<std::string>({"复制PDF文件至导出目录失败！"}));
     EXPECT_EQ(listing(host.exportFolder), std::set<std::string>({result.filename().string()}));
@@ -516,7 +470,5 @@ TEST_F(DocBid, NamesThatReadAsPathsStayInTheirFolders)
     ASSERT_TRUE(result.success) << (host.messages.empty() ? "" : host.messages.back());
     EXPECT_EQ(result.bidFile.parent_path(), host.exportFolder / "办公设备采购(01)....东海信达");
     EXPECT_EQ(result.bidFile.filename().string(), "....东海信达-..ZB101-20261201.093005.标书");
-    std::vector<std::string> inExportFolder;
-    for (const auto& e : fs::directory_iterator(host.exportFolder)) inExportFolder.push_back(e.path().filename().string());
-    EXPECT_EQ(inExportFolder, std::vector<std::string>({"办公设备采购(01)....东海信达"}));
+    EXPECT_EQ(testsupport::namesIn(host.exportFolder), std::vector<std::string>({"办公设备采购(01)....东海信达"}));
 }

@@ -2,7 +2,6 @@
 #include "support/temp_dir.h"
 #include "workspace/DocumentMarks.h"
 
-#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace fs = std::filesystem;
@@ -93,8 +92,5 @@ TEST(DocumentMarks, CopyIntoPlaceLeavesNoPartialFile)
     writeFile(dir / "kept.pdf", "old");
     EXPECT_FALSE(CopyIntoPlace(dir / "folder.pdf", dir / "kept.pdf"));
     EXPECT_EQ(readFile(dir / "kept.pdf"), "old");
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir.path())) names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"copy.pdf", "folder.pdf", "kept.pdf", "src.pdf"}));
+    EXPECT_EQ(testsupport::namesIn(dir.path()), (std::vector<std::string>{"copy.pdf", "folder.pdf", "kept.pdf", "src.pdf"}));
 }

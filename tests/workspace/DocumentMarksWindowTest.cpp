@@ -24,11 +24,11 @@ using softcatest::quote;
 using softcatest::run;
 using testsupport::readFile;
 using testsupport::writeFile;
+using wstest::demoGuide;
+using wstest::demoKey;
 
 namespace {
 
-const char* const demoGuide = "请先导入投标文件PDF，\r再逐项标记评审点的起止位置，最后填写并保存报价。";
-const char* const demoKey = "U20240001-PKG-2024-0315-01";
 const char* const encryptedRefusal = "标书已经加密，要修改请先撤销加密！\r 撤销方法：在加密上按鼠标右键，点击”撤销加密“";
 const char* const removeQuestion = "请确定是否删除。选择“确定”则删除，选择“取消”则不删除！";
 const char* const replaceClearingMarks =

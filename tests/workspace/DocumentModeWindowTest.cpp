@@ -15,11 +15,8 @@
 using testsupport::readFile;
 using testsupport::writeFile;
 using wstest::MainFrmTest;
-
-namespace {
-const char* const demoGuide = "请先导入投标文件PDF，\r再逐项标记评审点的起止位置，最后填写并保存报价。";
-const char* const demoKey = "U20240001-PKG-2024-0315-01";
-}  // namespace
+using wstest::demoGuide;
+using wstest::demoKey;
 
 TEST_F(MainFrmTest, OpeningTheDocumentModeBuildsTheTreeAndShowsTheGuide)
 {

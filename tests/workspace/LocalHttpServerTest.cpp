@@ -1,4 +1,5 @@
 #include "services/DataModule.h"
+#include "support/loopback.h"
 #include "workspace/LocalHttpServer.h"
 #include "workspace/LocalPageHandler.h"
 
@@ -6,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
 #include <cerrno>
 #include <map>
 #include <netinet/in.h>
@@ -21,11 +21,8 @@ public:
     explicit PortTaker(int port)
     {
         fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_ANY);
-        a.sin_port = htons(uint16_t(port));
-        ok_ = ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && ::listen(fd_, 4) == 0;
+        const sockaddr_in a = testsupport::ipv4Address(port, INADDR_ANY);
+        ok_ = ::bind(fd_, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0 && ::listen(fd_, 4) == 0;
     }
     ~PortTaker() { ::close(fd_); }
     bool ok() const { return ok_; }
@@ -95,11 +92,8 @@ TEST(LocalHttpServer, ATakenPortIsSkippedAndEachClientGetsItsOwnPort)
     int yes = 1;
     setsockopt(sharer, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
     setsockopt(sharer, SOL_SOCKET, SO_REUSEPORT, &yes, sizeof yes);
-    sockaddr_in loop{};
-    loop.sin_family = AF_INET;
-    loop.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    loop.sin_port = htons(uint16_t(first.port()));
-    EXPECT_NE(::bind(sharer, reinterpret_cast<sockaddr*>(&loop), sizeof loop), 0);
+    const sockaddr_in loop = testsupport::ipv4Address(first.port());
+    EXPECT_NE(::bind(sharer, reinterpret_cast<const sockaddr*>(&loop), sizeof loop), 0);
     EXPECT_EQ(errno, EADDRINUSE);
     ::close(sharer);
 

@@ -20,6 +20,11 @@
 
 namespace wstest {
 
+// The demo platform's first project: the guide the document mode shows on opening it, and the
+// key of its files in the data folder.
+inline const char* const demoGuide = "请先导入投标文件PDF，\r再逐项标记评审点的起止位置，最后填写并保存报价。";
+inline const char* const demoKey = "U20240001-PKG-2024-0315-01";
+
 class MainFrmTest : public ::testing::Test {
 protected:
     void SetUp() override

@@ -11,13 +11,10 @@
 using testsupport::readFile;
 using testsupport::writeFile;
 using wstest::MainFrmTest;
+using wstest::demoGuide;
+using wstest::demoKey;
 
 namespace fs = std::filesystem;
-
-namespace {
-const char* const demoGuide = "请先导入投标文件PDF，\r再逐项标记评审点的起止位置，最后填写并保存报价。";
-const char* const demoKey = "U20240001-PKG-2024-0315-01";
-}  // namespace
 
 // The list taking the keyboard focus points at its first row; that is no choice of the
 // supplier's, so both opening commands still ask for one.

@@ -1,6 +1,7 @@
 // The local server against peers that send slowly or not at all, and against bursts: the page's
 // own requests are answered all the same.
 #include "platform/codec.h"
+#include "support/loopback.h"
 #include "support/temp_dir.h"
 #include "workspace/GuardedHttpServer.h"
 #include "workspace/LocalHttpServer.h"
@@ -9,11 +10,9 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
-#include <arpa/inet.h>
 #include <cerrno>
 #include <cstdio>
 #include <future>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <thread>
@@ -26,20 +25,15 @@ namespace {
 // A raw connection to the server that sends what the test says and nothing more.
 class Peer {
 public:
-    explicit Peer(int port)
+    explicit Peer(int port) : fd_(testsupport::connectLoopback(port)) {}
+    ~Peer()
     {
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        a.sin_port = htons(uint16_t(port));
-        connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+        if (fd_ >= 0) ::close(fd_);
     }
-    ~Peer() { ::close(fd_); }
     Peer(const Peer&) = delete;
     Peer& operator=(const Peer&) = delete;
 
-    bool connected() const { return connected_; }
+    bool connected() const { return fd_ >= 0; }
     bool send(const std::string& bytes) { return ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) == ssize_t(bytes.size()); }
     // True while the server neither answered nor closed the connection.
     bool heldOpen() const
@@ -56,7 +50,6 @@ public:
 
 private:
     int fd_ = -1;
-    bool connected_ = false;
 };
 
 // The window's server: the page protocol on a local server, over a scratch data folder.

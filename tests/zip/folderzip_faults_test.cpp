@@ -29,17 +29,16 @@ std::string pythonListing(const fs::path& zipPath)
 // the bytes as b, the central header as c (offset) and the end record as e.
 void makeArchive(const fs::path& zipPath, const std::string& change)
 {
-    const Result r = run("python3", {"-c",
-                                     "import sys,zipfile,struct\n"
-                                     "p=sys.argv[1]\n"
-                                     "z=zipfile.ZipFile(p,'w',zipfile.ZIP_DEFLATED)\n"
-                                     "z.writestr('big.bin',b'\\0'*(1<<20))\n"
-                                     "z.close()\n"
-                                     "b=bytearray(open(p,'rb').read())\n"
-                                     "c=b.find(b'PK\\x01\\x02')\n"
-                                     "e=b.rfind(b'PK\\x05\\x06')\n" +
-                                         change + "\nopen(p,'wb').write(b)",
-                                     zipPath.string()});
+    const Result made = run("python3", {"-c",
+                                        "import sys,zipfile\n"
+                                        "z=zipfile.ZipFile(sys.argv[1],'w',zipfile.ZIP_DEFLATED)\n"
+                                        "z.writestr('big.bin',b'\\0'*(1<<20))\n"
+                                        "z.close()",
+                                        zipPath.string()});
+    ASSERT_EQ(made.code, 0) << made.out;
+    const Result r = patchArchive(zipPath, "c=b.find(b'PK\\x01\\x02')\n"
+                                           "e=b.rfind(b'PK\\x05\\x06')\n" +
+                                               change);
     ASSERT_EQ(r.code, 0) << r.out;
 }
 

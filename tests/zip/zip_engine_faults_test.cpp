@@ -54,10 +54,7 @@ TEST(ZipEngineFaults, InflateDrainsPendingOutputAtEveryBlockBoundary)
         EXPECT_EQ(un.code, 0) << un.out;
 
         zip::TZipPacker r;
-        r.DoAll = true;
-        r.OverwriteMode = zip::Always;
-        r.SetZipName(archive.string());
-        r.SetDestDir((t / "out").string());
+        unpackInto(r, archive, t / "out");
         int extracted = -1;
         EXPECT_NO_THROW(extracted = r.UnZip());
         EXPECT_EQ(extracted, 1);
@@ -72,24 +69,15 @@ TEST(ZipEngineFaults, TruncatedDeflateDataIsAnError)
     writeFile(t / "src" / "a.txt", textBytes(300000, 3));
     ASSERT_EQ(packBidFolder(t / "src", t / "a.zip"), 1);
     // Patch the entry's compressed size (local and central) to half of it, as a cut stream.
-    const Result py = run("python3", {"-c",
-                                      "import sys,zipfile,struct\n"
-                                      "p=sys.argv[1]\n"
-                                      "b=bytearray(open(p,'rb').read())\n"
-                                      "i=zipfile.ZipFile(p).infolist()[0]\n"
-                                      "half=i.compress_size//2\n"
-                                      "struct.pack_into('<I',b,i.header_offset+18,half)\n"
-                                      "c=b.rfind(b'PK\\x01\\x02')\n"
-                                      "struct.pack_into('<I',b,c+20,half)\n"
-                                      "open(p,'wb').write(b)",
-                                      (t / "a.zip").string()});
+    const Result py = patchArchive(t / "a.zip",
+                                   "i=zipfile.ZipFile(p).infolist()[0]\n"
+                                   "half=i.compress_size//2\n"
+                                   "struct.pack_into('<I',b,i.header_offset+18,half)\n"
+                                   "c=b.rfind(b'PK\\x01\\x02')\n"
+                                   "struct.pack_into('<I',b,c+20,half)");
     ASSERT_EQ(py.code, 0) << py.out;
     zip::TZipPacker r;
-    r.DoAll = true;
-    r.OverwriteMode = zip::Always;
-    r.SetZipName((t / "a.zip").string());
-    r.SetDestDir((t / "out").string());
-    EXPECT_THROW(r.UnZip(), zip::EZCompressionError);
+    EXPECT_THROW(unpackInto(r, t / "a.zip", t / "out").UnZip(), zip::EZCompressionError);
     EXPECT_FALSE(fs::exists(t / "out" / "a.txt"));
 }
 
@@ -138,14 +126,9 @@ TEST(ZipEngineFaults, AnUnreachableEntryKeepsTheExistingTarget)
         {"missing part", [](const fs::path& d) { fs::remove(d / "bid.zip.z02"); }, true},
         {"local header past the end",
          [](const fs::path& d) {
-             const Result py = run("python3", {"-c",
-                                               "import sys,struct\n"
-                                               "p=sys.argv[1]\n"
-                                               "b=bytearray(open(p,'rb').read())\n"
-                                               "c=b.find(b'PK\\x01\\x02')\n"
-                                               "struct.pack_into('<I',b,c+42,len(b)+1000)\n"
-                                               "open(p,'wb').write(b)",
-                                               (d / "bid.zip").string()});
+             const Result py = patchArchive(d / "bid.zip",
+                                            "c=b.find(b'PK\\x01\\x02')\n"
+                                            "struct.pack_into('<I',b,c+42,len(b)+1000)");
              ASSERT_EQ(py.code, 0) << py.out;
          },
          false},
@@ -177,10 +160,7 @@ TEST(ZipEngineFaults, AnUnreachableEntryKeepsTheExistingTarget)
         c.damage(t.path());
         writeFile(t / "out" / "a.pdf", "the supplier's earlier file");
         zip::TZipPacker r;
-        r.DoAll = true;
-        r.OverwriteMode = zip::Always;
-        r.SetZipName((t / "bid.zip").string());
-        r.SetDestDir((t / "out").string());
+        unpackInto(r, t / "bid.zip", t / "out");
         int extracted = -1;
         try {
             extracted = r.UnZip();
@@ -213,8 +193,6 @@ TEST(ZipEngineFaults, HugeDeclaredSizesDoNotOverflowTheTotal)
                                       (t / "big.zip").string()});
     ASSERT_EQ(py.code, 0) << py.out;
     zip::TZipPacker r;
-    r.DoAll = true;
-    r.OverwriteMode = zip::Always;
     std::int64_t total = 0;
     int count = 0;
     r.OnStartUnZipInfo = [&](zip::TZipUnpacker&, int n, std::int64_t bytes, bool& stop) {
@@ -222,8 +200,7 @@ TEST(ZipEngineFaults, HugeDeclaredSizesDoNotOverflowTheTotal)
         total = bytes;
         stop = true;
     };
-    r.SetZipName((t / "big.zip").string());
-    r.SetDestDir((t / "out").string());
+    unpackInto(r, t / "big.zip", t / "out");
     ASSERT_EQ(r.EntryCount(), 2);
     EXPECT_EQ(r.UnZip(), 0);
     EXPECT_EQ(count, 2);

@@ -1,55 +1,20 @@
 // What extraction leaves on disk: file modes through the creation mask (which nothing changes),
 // the read-only attribute of files and folders, and no folder made through a link.
 #include <gtest/gtest.h>
-#include <fstream>
-#include <sys/stat.h>
 
 #include "zip/ZipPacker.h"
 #include "zip/folderzip/FolderZip.h"
+#include "support/file_modes.h"
 #include "zip_test_util.h"
 
 using namespace ziptest;
+using testsupport::CreationMask;
+using testsupport::modeOf;
 using testsupport::readFile;
 using testsupport::TempDir;
 using testsupport::writeFile;
 
 namespace {
-
-unsigned modeOf(const fs::path& p)
-{
-    struct stat st {};
-    EXPECT_EQ(::lstat(p.c_str(), &st), 0) << p;
-    return st.st_mode & 07777;
-}
-
-// The process's creation mask for the length of a test.
-class CreationMask {
-public:
-    explicit CreationMask(mode_t mask) : old_(::umask(mask)) {}
-    ~CreationMask() { ::umask(old_); }
-    // As the kernel reports it, without changing it.
-    static mode_t now()
-    {
-        std::ifstream status("/proc/self/status");
-        std::string line;
-        while (std::getline(status, line))
-            if (line.rfind("Umask:", 0) == 0) return static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8));
-        ADD_FAILURE() << "no Umask line";
-        return 0;
-    }
-
-private:
-    mode_t old_;
-};
-
-zip::TZipPacker& reader(zip::TZipPacker& p, const fs::path& zipPath, const fs::path& dest)
-{
-    p.DoAll = true;
-    p.OverwriteMode = zip::Always;
-    p.SetZipName(zipPath.string());
-    p.SetDestDir(dest.string());
-    return p;
-}
 
 // An archive written by Python: `entries` is python code adding to the ZipFile `z`.
 fs::path pythonArchive(const fs::path& zipPath, const std::string& entries)
@@ -85,7 +50,7 @@ TEST(ZipExtractModes, FilesTakeTheCreationMask)
     EXPECT_EQ(modeOf(t / "bid.zip.z01"), 0640u);
 
     zip::TZipPacker r;
-    EXPECT_EQ(reader(r, t / "bid.zip", t / "out").UnZip(), 2);
+    EXPECT_EQ(unpackInto(r, t / "bid.zip", t / "out").UnZip(), 2);
     EXPECT_EQ(modeOf(t / "out" / "open.pdf"), 0640u);
     EXPECT_EQ(modeOf(t / "out" / "locked.pdf"), 0440u);
 
@@ -123,7 +88,7 @@ TEST(ZipExtractModes, FoldersGetTheirAttributesWithRetainAttributes)
         zip::TZipPacker r;
         r.RecreateDirs = true;
         r.RetainAttributes = retain;
-        EXPECT_EQ(reader(r, archive, dest).UnZip(), 3);
+        EXPECT_EQ(unpackInto(r, archive, dest).UnZip(), 3);
         EXPECT_EQ(readFile(dest / "ro" / "a.txt"), "inside");
         EXPECT_NE(modeOf(dest / "rw") & 0200, 0u);
         if (retain)
@@ -150,7 +115,7 @@ TEST(ZipExtractModes, NoFolderIsMadeThroughALink)
     fs::create_directory_symlink(t / "outside", dest / "sub" / "link");
     zip::TZipPacker r;
     r.RecreateDirs = true;
-    EXPECT_EQ(reader(r, archive, dest).UnZip(), 1);
+    EXPECT_EQ(unpackInto(r, archive, dest).UnZip(), 1);
     EXPECT_EQ(r.FailedCount(), 3);
     EXPECT_EQ(readFile(dest / "sub" / "inner.txt"), "in");
     EXPECT_TRUE(fs::is_empty(t / "outside"));

@@ -425,23 +425,14 @@ TEST(ZipReader, AMissingLocalHeaderFailsThatEntryOnly)
     TempDir t;
     for (const char* n : {"a.txt", "b.txt", "c.txt"}) writeFile(t / "src" / n, textBytes(5000, n[0]));
     ASSERT_EQ(packBidFolder(t / "src", t / "a.zip"), 3);
-    const Result py = run("python3", {"-c",
-                                      "import sys,zipfile\n"
-                                      "p=sys.argv[1]\n"
-                                      "b=bytearray(open(p,'rb').read())\n"
-                                      "i=zipfile.ZipFile(p).getinfo('b.txt')\n"
-                                      "b[i.header_offset:i.header_offset+4]=b'XXXX'\n"
-                                      "open(p,'wb').write(b)",
-                                      (t / "a.zip").string()});
+    const Result py = patchArchive(t / "a.zip",
+                                   "i=zipfile.ZipFile(p).getinfo('b.txt')\n"
+                                   "b[i.header_offset:i.header_offset+4]=b'XXXX'");
     ASSERT_EQ(py.code, 0) << py.out;
     zip::TZipPacker r;
-    r.DoAll = true;
-    r.OverwriteMode = zip::Always;
     std::vector<int> bad;
     r.OnBadCRC = [&](zip::TZipUnpacker&, std::uint32_t, std::uint32_t, int index) { bad.push_back(index); };
-    r.SetZipName((t / "a.zip").string());
-    r.SetDestDir((t / "out").string());
-    EXPECT_EQ(r.UnZip(), 2);
+    EXPECT_EQ(unpackInto(r, t / "a.zip", t / "out").UnZip(), 2);
     EXPECT_EQ(r.FailedCount(), 1);
     EXPECT_EQ(bad, std::vector<int>{1});
     EXPECT_EQ(fileNames(t / "out"), (std::vector<std::string>{"a.txt", "c.txt"}));

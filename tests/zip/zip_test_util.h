@@ -60,6 +60,18 @@ inline Result run(const std::string& program, const std::vector<std::string>& ar
     return r;
 }
 
+// Changes an archive's bytes in place with a Python snippet that sees them as the bytearray
+// `b` (sys, zipfile and struct imported, the archive's path as `p`); `b` is written back.
+inline Result patchArchive(const fs::path& zipPath, const std::string& change)
+{
+    return run("python3", {"-c",
+                           "import sys,zipfile,struct\n"
+                           "p=sys.argv[1]\n"
+                           "b=bytearray(open(p,'rb').read())\n" +
+                               change + "\nopen(p,'wb').write(b)",
+                           zipPath.string()});
+}
+
 // Files directly in a folder: name -> bytes.
 inline std::map<std::string, std::string> folderContents(const fs::path& dir)
 {
@@ -70,13 +82,7 @@ inline std::map<std::string, std::string> folderContents(const fs::path& dir)
     return m;
 }
 
-inline std::vector<std::string> fileNames(const fs::path& dir)
-{
-    std::vector<std::string> v;
-    for (const auto& e : fs::directory_iterator(dir)) v.push_back(e.path().filename().string());
-    std::sort(v.begin(), v.end());
-    return v;
-}
+inline std::vector<std::string> fileNames(const fs::path& dir) { return testsupport::namesIn(dir); }
 
 // The parts of base.zip in order: base.zip.z01, ..., then base.zip.
 inline std::vector<fs::path> partsOf(const fs::path& zip)
@@ -125,6 +131,17 @@ inline int packBidFolder(const fs::path& dir, const fs::path& zipPath, std::int6
     p.SetZipName(zipPath.string());
     p.FilesList.push_back(dir.string() + "/*.*");
     return p.Zip();
+}
+
+// The reader set up as the bid pipeline unpacks: every entry of the archive into dest,
+// existing files overwritten.
+inline zip::TZipPacker& unpackInto(zip::TZipPacker& p, const fs::path& zipPath, const fs::path& dest)
+{
+    p.DoAll = true;
+    p.OverwriteMode = zip::Always;
+    p.SetZipName(zipPath.string());
+    p.SetDestDir(dest.string());
+    return p;
 }
 
 inline void concatenate(const std::vector<fs::path>& parts, const fs::path& target)

@@ -53,8 +53,7 @@ public:
         case SoapErrorKind::NotEnvelope: text = "服务器的应答无法识别"; break;
         case SoapErrorKind::Request: text = "请求中有无法发送的文字"; break;
         }
-        if (!reason_.empty()) text += "（" + reason_ + "）";
-        return text;
+        return platform::withReason(std::move(text), reason_);
     }
 
 private:

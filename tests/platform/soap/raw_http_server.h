@@ -1,10 +1,7 @@
 #pragma once
 // A one-thread HTTP peer on a free loopback port for transport tests: it records what
 // arrives and answers each connection with a canned reply, or with nothing.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include "support/loopback.h"
 
 #include <atomic>
 #include <chrono>
@@ -19,16 +16,7 @@ public:
     // and keep the connection open until the server is destroyed.
     explicit RawHttpServer(std::string reply, bool silent = false) : reply_(std::move(reply)), silent_(silent)
     {
-        fd_ = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        a.sin_port = 0;
-        bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        listen(fd_, 8);
-        socklen_t len = sizeof a;
-        getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
-        port_ = ntohs(a.sin_port);
+        fd_ = testsupport::bindLoopback(port_, 8);
         thread_ = std::thread([this] { run(); });
     }
     ~RawHttpServer()

@@ -2,9 +2,7 @@
 // The client program (RunClient) with FOLDER as its program folder. Every message box is
 // written to stdout as one line, "box: " and its text with line breaks as "\n", and answered
 // OK. A sixth box ends the process with exit code 3: a box that keeps coming back.
-#include "platform/dialogs.h"
-#include "platform/program_folder.h"
-#include "shell/Startup.h"
+#include "client_driver.h"
 
 #include <cstdlib>
 #include <iostream>
@@ -36,8 +34,5 @@ int main(int argc, char** argv)
         std::cerr << "usage: client_boxes_driver FOLDER\n";
         return 2;
     }
-    platform::setProgramFolderForTesting(argv[1]);
-    platform::setMessageAnswerer(std::make_shared<PrintingAnswerer>());
-    int one = 1;
-    return RunClient(one, argv);
+    return runClientIn(argv[1], std::make_shared<PrintingAnswerer>(), argv);
 }

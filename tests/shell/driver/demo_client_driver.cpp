@@ -5,12 +5,10 @@
 // leaving. Prints "main window: N projects" once the main window shows its list, and
 // "window WxH of WxH", its size and the screen's work area; every other message box is
 // printed and makes the exit code 3.
-#include "platform/dialogs.h"
+#include "client_driver.h"
 #include "platform/heap.h"
 #include "platform/off_ui_call.h"
-#include "platform/program_folder.h"
 #include "shell/LoginForm.h"
-#include "shell/Startup.h"
 #include "workspace/MainFrm.h"
 
 #include <QApplication>
@@ -90,12 +88,10 @@ void startSupplier()
 int main(int argc, char** argv)
 {
     if (argc < 1) return 2;
-    // The link's folder, not this program's: the client folder demo.sh prepared.
-    platform::setProgramFolderForTesting(std::filesystem::absolute(argv[0]).parent_path());
-    platform::setMessageAnswerer(std::make_shared<Answers>());
     qAddPreRoutine(startSupplier);
     platform::returnLargeBuffersToTheSystem();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    const int rc = RunClient(1, argv);
+    // The link's folder, not this program's: the client folder demo.sh prepared.
+    const int rc = runClientIn(std::filesystem::absolute(argv[0]).parent_path(), std::make_shared<Answers>(), argv);
     return rc == 0 && unexpectedBox ? 3 : rc;
 }

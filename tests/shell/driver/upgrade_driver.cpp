@@ -3,10 +3,8 @@
 // question answered by the argument; the updater it starts is started for real and its process
 // id written to FOLDER/updater.pid. After RunClient returns, the process stays a second longer
 // (still holding the client folder), as a slow shut-down would.
-#include "platform/dialogs.h"
+#include "client_driver.h"
 #include "platform/process.h"
-#include "platform/program_folder.h"
-#include "shell/Startup.h"
 
 #include <QProcess>
 #include <QStringList>
@@ -44,8 +42,6 @@ int main(int argc, char** argv)
         return 2;
     }
     const std::filesystem::path folder = argv[1];
-    platform::setProgramFolderForTesting(folder);
-    platform::setMessageAnswerer(std::make_shared<Answers>(std::string(argv[2]) == "ok"));
     platform::setProgramLauncher([folder](const platform::ProgramStart& start) {
         qint64 pid = 0;
         QStringList args;
@@ -55,8 +51,7 @@ int main(int argc, char** argv)
         std::ofstream(folder / "updater.pid") << pid << "\n";
         return ok;
     });
-    int one = 1;
-    const int rc = RunClient(one, argv);
+    const int rc = runClientIn(folder, std::make_shared<Answers>(std::string(argv[2]) == "ok"), argv);
     std::this_thread::sleep_for(std::chrono::seconds(1));
     return rc;
 }
