@@ -131,4 +131,10 @@ bool createFoldersBelow(const std::filesystem::path& root, const std::filesystem
     return true;
 }
 
+bool entryExists(const std::filesystem::path& path)
+{
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
 }  // namespace platform

@@ -24,4 +24,7 @@ bool copyFileFresh(const std::filesystem::path& from, const std::filesystem::pat
 bool createFoldersBelow(const std::filesystem::path& root, const std::filesystem::path& relative,
                         std::error_code& ec);
 
+// True when anything stands at the path: a link counts as itself and is not followed.
+bool entryExists(const std::filesystem::path& path);
+
 }  // namespace platform

@@ -140,8 +140,7 @@ void BidRun::copyOrStop(const fs::path& from, const fs::path& to, const std::str
 void BidRun::removeOrStop(const fs::path& folder)
 {
     DeleteFolder(folder);
-    std::error_code ec;
-    if (fs::exists(fs::symlink_status(folder, ec))) stopRun("删除包及文件夹失败！");
+    if (platform::entryExists(folder)) stopRun("删除包及文件夹失败！");
 }
 
 // Packs a folder into a final archive and unpacks it again; the temporary archive goes on

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/file_lock.h"
+#include "platform/new_file.h"
 #include "platform/text_file.h"
 #include "services/FolderDelete.h"
 #include "services/Md5.h"
@@ -15,12 +16,6 @@ namespace bidfiles {
 namespace {
 
 constexpr const char* kRecordSuffix = ".exportswap";
-
-bool present(const fs::path& p)
-{
-    std::error_code ec;
-    return fs::exists(fs::symlink_status(p, ec));
-}
 
 bool removeTree(const fs::path& p)
 {
@@ -61,18 +56,18 @@ bool RecoverExportFolder(const fs::path& result)
 {
     const fs::path staged = StagedExport(result);
     const fs::path retired = RetiredExport(result);
-    if (present(retired)) {
+    if (platform::entryExists(retired)) {
         // The previous export gave way only once the new one was complete.
-        if (!present(result) && present(staged)) {
+        if (!platform::entryExists(result) && platform::entryExists(staged)) {
             if (!moveTo(staged, result)) return false;
-        } else if (!present(result)) {
+        } else if (!platform::entryExists(result)) {
             if (!moveTo(retired, result)) return false;
         }
         removeTree(retired);
     }
     // A new export that never took the place: perhaps incomplete, the one in place stays.
     removeTree(staged);
-    return !present(staged) && !present(retired);
+    return !platform::entryExists(staged) && !platform::entryExists(retired);
 }
 
 bool ReplaceExportFolder(const fs::path& result, const fs::path& journalFolder)
@@ -91,7 +86,7 @@ bool ReplaceExportFolder(const fs::path& result, const fs::path& journalFolder)
             record.clear();  // the next run still finds the replacement beside the result
         }
     }
-    const bool hadPrevious = present(result);
+    const bool hadPrevious = platform::entryExists(result);
     bool replaced = !hadPrevious || moveTo(result, retired);
     if (replaced && !moveTo(staged, result)) {
         if (hadPrevious) moveTo(retired, result);

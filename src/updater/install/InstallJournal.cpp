@@ -1,6 +1,7 @@
 #include "updater/install/InstallJournal.h"
 
 #include "platform/atomic_file.h"
+#include "platform/new_file.h"
 #include "platform/text_file.h"
 
 #include <algorithm>
@@ -28,12 +29,6 @@ constexpr const char* Magic = "vessoly-update-journal 1";
 void step(const StepHook& hook, const char* what)
 {
     if (hook) hook(what);
-}
-
-bool present(const fs::path& p)
-{
-    struct stat st;
-    return ::lstat(p.c_str(), &st) == 0;
 }
 
 void renameOrThrow(const fs::path& from, const fs::path& to)
@@ -129,7 +124,7 @@ void writeJournal(const fs::path& clientFolder, const Journal& journal, const St
 std::optional<Journal> readJournal(const fs::path& clientFolder)
 {
     const fs::path file = clientFolder / JournalFileName;
-    if (!present(file)) return std::nullopt;
+    if (!platform::entryExists(file)) return std::nullopt;
     std::string text;
     try {
         text = platform::readFileBytes(file);
@@ -174,17 +169,17 @@ void rollForward(const fs::path& clientFolder, const Journal& journal, const Ste
     const fs::path backupRoot = clientFolder / BackupFolderName;
     for (const auto& rel : journal.createdFolders) {
         const fs::path folder = clientFolder / rel;
-        if (present(folder)) continue;
+        if (platform::entryExists(folder)) continue;
         step(hook, "create folder");
         makeFolders(folder);
     }
     for (const auto& f : journal.files) {
         const fs::path staged = staging / f.name;
-        if (!present(staged)) continue;  // already in place
+        if (!platform::entryExists(staged)) continue;  // already in place
         const fs::path target = clientFolder / f.name;
         const fs::path backup = backupRoot / f.name;
-        if (f.hadOld && !present(backup)) {
-            if (!present(target)) throw InstallError("the file to replace is gone: " + target.string());
+        if (f.hadOld && !platform::entryExists(backup)) {
+            if (!platform::entryExists(target)) throw InstallError("the file to replace is gone: " + target.string());
             step(hook, "link backup");
             backUp(target, backup);
         }
@@ -202,19 +197,19 @@ void rollBack(const fs::path& clientFolder, const Journal& journal, const StepHo
         const fs::path staged = staging / it->name;
         const fs::path target = clientFolder / it->name;
         const fs::path backup = backupRoot / it->name;
-        if (present(staged)) {
+        if (platform::entryExists(staged)) {
             // Never moved: the old file is still in place; a backup name is only a second name.
-            if (present(backup)) {
+            if (platform::entryExists(backup)) {
                 step(hook, "drop backup");
                 if (::unlink(backup.c_str()) != 0) failErrno("cannot remove", backup);
             }
             continue;
         }
         if (it->hadOld) {
-            if (!present(backup)) continue;  // put back already
+            if (!platform::entryExists(backup)) continue;  // put back already
             step(hook, "rename back");
             renameOrThrow(backup, target);
-        } else if (present(target)) {
+        } else if (platform::entryExists(target)) {
             step(hook, "remove new file");
             if (::unlink(target.c_str()) != 0) failErrno("cannot remove", target);
         }
@@ -233,7 +228,7 @@ void closeJournal(const fs::path& clientFolder, const Journal& journal, const St
     std::set<fs::path> folders{clientFolder};
     for (const auto& f : journal.files) folders.insert((clientFolder / f.name).parent_path());
     for (const auto& f : folders)
-        if (present(f)) syncPath(f);
+        if (platform::entryExists(f)) syncPath(f);
     step(hook, "remove journal");
     const fs::path file = clientFolder / JournalFileName;
     if (::unlink(file.c_str()) != 0 && errno != ENOENT) failErrno("cannot remove", file);
@@ -246,9 +241,9 @@ void discardWorkingFolders(const fs::path& clientFolder)
 {
     removeQuietly(clientFolder / StagingFolderName);
     const fs::path backup = clientFolder / BackupFolderName;
-    if (!present(backup)) return;
+    if (!platform::entryExists(backup)) return;
     const fs::path trash = clientFolder / TrashFolderName;
-    if (present(trash)) removeQuietly(trash);
+    if (platform::entryExists(trash)) removeQuietly(trash);
     if (::rename(backup.c_str(), trash.c_str()) != 0) removeQuietly(backup);
 }
 

@@ -1,5 +1,6 @@
 #include "updater/install/UpdateInstaller.h"
 
+#include "platform/new_file.h"
 #include "updater/install/ClientFolder.h"
 #include "updater/install/UpdateManifest.h"
 #include "zip/folderzip/FolderZip.h"
@@ -67,12 +68,6 @@ void removeQuietly(const fs::path& p)
 {
     std::error_code ec;
     fs::remove_all(p, ec);
-}
-
-bool existsNoFollow(const fs::path& p)
-{
-    std::error_code ec;
-    return fs::symlink_status(p, ec).type() != fs::file_type::not_found && !ec;
 }
 
 std::string relativeName(const fs::path& file, const fs::path& root)
@@ -172,7 +167,7 @@ std::vector<std::string> foldersToCreate(const fs::path& clientFolder, const std
     std::set<std::string> missing;
     auto consider = [&](const fs::path& rel) {
         for (fs::path f = rel; !f.empty(); f = f.parent_path()) {
-            if (existsNoFollow(clientFolder / f)) break;
+            if (platform::entryExists(clientFolder / f)) break;
             missing.insert(f.generic_string());
         }
     };
@@ -265,7 +260,7 @@ void installUpdate(const fs::path& archive, const fs::path& clientFolderGiven, c
             std::optional<fs::perms> perms;
             if (auto m = modes.find(rel); m != modes.end() && m->second)
                 perms = fs::symlink_status(source).permissions() & fs::perms::mask;
-            const bool hadOld = existsNoFollow(target);
+            const bool hadOld = platform::entryExists(target);
             if (hadOld && !perms) {
                 std::error_code ec;
                 const auto st = fs::symlink_status(target, ec);
